@@ -1,0 +1,37 @@
+#include "shared/log.h"
+
+#include <cstdio>
+
+#include "shared/files.h"
+#include "shared/handles.h"
+#include "shared/paths.h"
+#include "shared/text.h"
+
+namespace {
+
+std::wstring LocalDataFolder() { return JoinPath(KnownFolder(FOLDERID_LocalAppData), L"VelmoraDodududi"); }
+
+}  // namespace
+
+std::wstring LogFilePath() { return JoinPath(LocalDataFolder(), L"VelmoraDodududi.log"); }
+
+std::string FormatLogPrefix(const SYSTEMTIME& t, DWORD processId) {
+  char buffer[64] = {};
+  std::snprintf(buffer, sizeof buffer, "%04u-%02u-%02u %02u:%02u:%02u [%lu] ", t.wYear, t.wMonth, t.wDay, t.wHour,
+                t.wMinute, t.wSecond, static_cast<unsigned long>(processId));
+  return buffer;
+}
+
+void WriteLog(const std::wstring& message) {
+  CreateFolders(LocalDataFolder());
+  // Append-only access makes every write land at the end, even with other writers; one write
+  // per line keeps lines of different processes whole.
+  UniqueFile file(CreateFileW(LogFilePath().c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return;
+  SYSTEMTIME now = {};
+  GetLocalTime(&now);
+  const std::string line = FormatLogPrefix(now, GetCurrentProcessId()) + WideToUtf8(message) + "\r\n";
+  DWORD written = 0;
+  WriteFile(file.Get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+}

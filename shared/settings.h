@@ -1,0 +1,23 @@
+#pragma once
+// The user's settings file: how many characters, their names and the close-Steam option.
+
+#include <array>
+#include <string>
+
+inline constexpr int kMinCharacters = 2;
+inline constexpr int kMaxCharacters = 6;
+inline constexpr size_t kMaxNameLength = 24;
+
+struct Settings {
+  int characterCount = kMinCharacters;
+  std::array<std::wstring, 8> names;  // by character number 1 to 6; slots 0 and 7 stay empty
+  bool closeSteamAfterStart = false;
+};
+
+std::wstring SettingsFolder();
+std::wstring SettingsFilePath();
+Settings LoadSettings();
+void SaveSettings(const Settings& settings);
+std::wstring CleanCharacterName(const std::wstring& text, int number);
+int ClampCharacterCount(int count);
+std::wstring BoxReadyMarkerPath();
