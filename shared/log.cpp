@@ -11,6 +11,29 @@ namespace {
 
 std::wstring LocalDataFolder() { return JoinPath(KnownFolder(FOLDERID_LocalAppData), L"VelmoraDodududi"); }
 
+// Wine does not make appends atomic across processes: two writers can land on the same end
+// offset and one line overwrites the other. A named mutex around the one write keeps every
+// line; it is held for one write only, and a writer that cannot get it within a second
+// writes anyway rather than lose its line or hang.
+class LogWriteGuard {
+ public:
+  LogWriteGuard() : mutex_(CreateMutexW(nullptr, FALSE, L"Local\\VelmoraDodududi.Log")) {
+    if (mutex_) {
+      const DWORD wait = WaitForSingleObject(mutex_.Get(), 1000);
+      owned_ = wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
+    }
+  }
+  ~LogWriteGuard() {
+    if (owned_) ReleaseMutex(mutex_.Get());
+  }
+  LogWriteGuard(const LogWriteGuard&) = delete;
+  LogWriteGuard& operator=(const LogWriteGuard&) = delete;
+
+ private:
+  UniqueHandle mutex_;
+  bool owned_ = false;
+};
+
 }  // namespace
 
 std::wstring LogFilePath() { return JoinPath(LocalDataFolder(), L"VelmoraDodududi.log"); }
@@ -33,5 +56,6 @@ void WriteLog(const std::wstring& message) {
   GetLocalTime(&now);
   const std::string line = FormatLogPrefix(now, GetCurrentProcessId()) + WideToUtf8(message) + "\r\n";
   DWORD written = 0;
+  LogWriteGuard guard;
   WriteFile(file.Get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }

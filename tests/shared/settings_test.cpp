@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "shared/files.h"
+#include "shared/paths.h"
+#include "shared/settings.h"
+#include "shared/text.h"
+#include "tests/support/scratch.h"
+
+namespace {
+
+using testing_support::ReadBytes;
+
+TEST(CleanCharacterName, Table) {
+  struct Case {
+    std::wstring text;
+    int number;
+    std::wstring expected;
+  } cases[] = {
+      {L"  \tAria  ", 1, L"Aria"},
+      {L"Ar\x01i\x1F" L"a\x7F", 2, L"Aria"},                       // control characters and DEL dropped
+      {std::wstring(30, L'b'), 3, std::wstring(24, L'b')},        // cut to 24
+      {L"abcdefghijklmnopqrstuvw yz", 3, L"abcdefghijklmnopqrstuvw "},  // a space the cut leaves stays
+      {L"     ", 4, L"Character 4"},
+      {L"", 6, L"Character 6"},
+      {L"\t\r\n", 5, L"Character 5"},  // control characters only
+      {L"Ren\u00E9e", 2, L"Ren\u00E9e"},
+      {L"\u5929\u4F7F \u30EA\u30A2", 2, L"\u5929\u4F7F \u30EA\u30A2"},
+      {L"\u00A0x\u00A0", 2, L"\u00A0x\u00A0"},  // only the plain space is trimmed
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.text));
+    EXPECT_EQ(CleanCharacterName(c.text, c.number), c.expected);
+  }
+}
+
+class SettingsFile : public testing::Test {
+ protected:
+  void SetUp() override { DeleteFileW(JoinPath(SettingsFolder(), L"settings.ini").c_str()); }
+  void TearDown() override { DeleteFileW(JoinPath(SettingsFolder(), L"settings.ini").c_str()); }
+  static void Store(const wchar_t* section, const wchar_t* key, const wchar_t* value) {
+    WritePrivateProfileStringW(section, key, value, SettingsFilePath().c_str());
+  }
+  static std::wstring Stored(const wchar_t* section, const wchar_t* key) {
+    wchar_t buffer[256] = {};
+    GetPrivateProfileStringW(section, key, L"<missing>", buffer, 256, SettingsFilePath().c_str());
+    return buffer;
+  }
+};
+
+TEST_F(SettingsFile, MissingFileIsCreatedAsAByteOrderMarkAndLoadsDefaults) {
+  EXPECT_EQ(SettingsFilePath(), JoinPath(KnownFolder(FOLDERID_RoamingAppData), L"VelmoraDodududi\\settings.ini"));
+  EXPECT_EQ(ReadBytes(SettingsFilePath()), "\xFF\xFE");
+  const Settings s = LoadSettings();
+  EXPECT_EQ(s.characterCount, 2);
+  for (int i = 1; i <= 6; ++i) EXPECT_EQ(s.names[i], L"Character " + std::to_wstring(i));
+  EXPECT_EQ(s.names[0], L"");
+  EXPECT_EQ(s.names[7], L"");
+  EXPECT_FALSE(s.closeSteamAfterStart);
+  EXPECT_EQ(ReadBytes(SettingsFilePath()), "\xFF\xFE");  // loading writes nothing
+}
+
+TEST_F(SettingsFile, ExistingFileIsNotRewritten) {
+  Store(L"Characters", L"Count", L"4");
+  const std::string before = ReadBytes(SettingsFilePath());
+  SettingsFilePath();
+  EXPECT_EQ(ReadBytes(SettingsFilePath()), before);
+}
+
+TEST_F(SettingsFile, CountIsClampedOnLoad) {
+  struct Case {
+    const wchar_t* stored;
+    int loaded;
+  } cases[] = {{L"9", 6}, {L"6", 6}, {L"3", 3}, {L"2", 2}, {L"1", 2}, {L"0", 2}, {L"-4", 2}, {L"many", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.stored));
+    Store(L"Characters", L"Count", c.stored);
+    EXPECT_EQ(LoadSettings().characterCount, c.loaded);
+  }
+}
+
+TEST_F(SettingsFile, NamesAreCleanedOnLoad) {
+  Store(L"Characters", L"Name1", L"  \tAria  ");
+  Store(L"Characters", L"Name2", std::wstring(30, L'q').c_str());
+  Store(L"Characters", L"Name4", L"    ");
+  Store(L"Characters", L"Name5", L"\u5929\u4F7F");
+  const Settings s = LoadSettings();
+  EXPECT_EQ(s.names[1], L"Aria");
+  EXPECT_EQ(s.names[2], std::wstring(24, L'q'));
+  EXPECT_EQ(s.names[3], L"Character 3");
+  EXPECT_EQ(s.names[4], L"Character 4");
+  EXPECT_EQ(s.names[5], L"\u5929\u4F7F");
+}
+
+TEST_F(SettingsFile, CloseSteamOptionIsOnOnlyForOne) {
+  struct Case {
+    const wchar_t* stored;
+    bool on;
+  } cases[] = {{L"1", true}, {L"0", false}, {L"2", false}, {L"yes", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.stored));
+    Store(L"Options", L"CloseSteamAfterStart", c.stored);
+    EXPECT_EQ(LoadSettings().closeSteamAfterStart, c.on);
+  }
+}
+
+TEST_F(SettingsFile, SaveWritesEveryKeyAndReadsBackThroughTheProfileFunctions) {
+  Settings s;
+  s.characterCount = 7;
+  s.names[1] = L"Aria";
+  s.names[2] = L"";
+  s.names[3] = L"Ren\u00E9e";
+  s.names[5] = L"\u5929\u4F7F";  // above the count: saved all the same
+  s.names[6] = L" x\ty ";
+  s.closeSteamAfterStart = true;
+  SaveSettings(s);
+
+  EXPECT_EQ(Stored(L"Characters", L"Count"), L"6");
+  EXPECT_EQ(Stored(L"Characters", L"Name1"), L"Aria");
+  EXPECT_EQ(Stored(L"Characters", L"Name2"), L"Character 2");
+  EXPECT_EQ(Stored(L"Characters", L"Name3"), L"Ren\u00E9e");
+  EXPECT_EQ(Stored(L"Characters", L"Name4"), L"Character 4");
+  EXPECT_EQ(Stored(L"Characters", L"Name5"), L"\u5929\u4F7F");
+  EXPECT_EQ(Stored(L"Characters", L"Name6"), L"xy");
+  EXPECT_EQ(Stored(L"Options", L"CloseSteamAfterStart"), L"1");
+
+  // It stays a UTF-16 LE file, so any script survives.
+  const std::string bytes = ReadBytes(SettingsFilePath());
+  ASSERT_GE(bytes.size(), 2u);
+  EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
+  EXPECT_NE(DecodeTextBytes(bytes).find(L"Name5=\u5929\u4F7F"), std::wstring::npos);
+
+  const Settings loaded = LoadSettings();
+  EXPECT_EQ(loaded.characterCount, 6);
+  EXPECT_EQ(loaded.names[5], L"\u5929\u4F7F");
+  EXPECT_TRUE(loaded.closeSteamAfterStart);
+
+  s.characterCount = 1;
+  s.closeSteamAfterStart = false;
+  SaveSettings(s);
+  EXPECT_EQ(Stored(L"Characters", L"Count"), L"2");
+  EXPECT_EQ(Stored(L"Options", L"CloseSteamAfterStart"), L"0");
+}
+
+TEST(BoxReadyMarkerPath, LiesInTheLocalDataFolder) {
+  EXPECT_EQ(BoxReadyMarkerPath(), KnownFolder(FOLDERID_LocalAppData) + L"\\VelmoraDodududi\\box-ready.txt");
+}
+
+}  // namespace
