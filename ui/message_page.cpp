@@ -9,8 +9,8 @@
 
 namespace ui {
 
-ButtonRow MessageButtonRow(int count, int left, int innerWidth, int gap) {
-  const int width = std::min((innerWidth - (count - 1) * gap) / count, 260);
+ButtonRow MessageButtonRow(int count, int left, int innerWidth, int gap, int maxWidth) {
+  const int width = std::min((innerWidth - (count - 1) * gap) / count, maxWidth);
   return {left + innerWidth - ((count - 1) * gap + count * width), width, gap};
 }
 
@@ -29,7 +29,7 @@ int MessagePage::Layout(int width) {
   const int rowTop = bodyTop + bodyHeight + Scale(26, dpi);
   const int buttonHeight = Scale(58, dpi);
   const int count = static_cast<int>(labels.size());
-  const ButtonRow row = MessageButtonRow(count, margin, inner, Scale(14, dpi));
+  const ButtonRow row = MessageButtonRow(count, margin, inner, Scale(14, dpi), Scale(260, dpi));
   for (int i = 0; i < count; ++i) {
     const int left = row.firstLeft + i * (row.width + row.gap);
     Button button;

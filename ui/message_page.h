@@ -20,14 +20,14 @@ class MessagePage : public Page {
   int result = -1;  // index of the pressed button, -1 while none
 };
 
-// The left edges and the width of a message's buttons: right-aligned in the inner width,
-// at most 260 wide each, 14 apart (lengths already scaled).
+// The left edge of the first of a message's buttons and their width: right-aligned in the
+// inner width, at most maxWidth wide each, gap apart (lengths already scaled).
 struct ButtonRow {
   int firstLeft;
   int width;
   int gap;
 };
-ButtonRow MessageButtonRow(int count, int left, int innerWidth, int gap);
+ButtonRow MessageButtonRow(int count, int left, int innerWidth, int gap, int maxWidth);
 
 // Shows a modal message over the owner (which may be null) and returns the index of the
 // button pressed, or -1 if the window was closed without one or could not be created.

@@ -1,0 +1,192 @@
+#include "tests/ui/window_fixture.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "shared/handles.h"
+#include "ui/app.h"
+#include "ui/dpi.h"
+#include "ui/gdi.h"
+
+namespace ui_testing {
+
+void RegisterPageClassOnce() {
+  static const ATOM atom = ui::RegisterPageClass(GetModuleHandleW(nullptr));
+  (void)atom;
+}
+
+void Pump() {
+  MSG message = {};
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
+int SamplePage::Layout(int width) {
+  layoutWidths.push_back(width);
+  return layout ? layout(*this, width) : 0;
+}
+
+void SamplePage::OnButton(int id) { activated.push_back(id); }
+
+LRESULT SamplePage::OnMessage(UINT message, WPARAM wParam, LPARAM, bool* handled) {
+  *handled = false;
+  if (message == WM_KEYDOWN) {
+    keysSeen.push_back(wParam);
+    if (onKey) onKey(wParam);
+  }
+  return 0;
+}
+
+void AddButtonRow(ui::Page& page, const std::vector<bool>& enabled, int top) {
+  for (size_t i = 0; i < enabled.size(); ++i) {
+    ui::Button button;
+    button.id = 100 + static_cast<int>(i);
+    button.label = L"Button " + std::to_wstring(i);
+    button.enabled = enabled[i];
+    const int left = 20 + static_cast<int>(i) * 120;
+    button.rect = {ui::Scale(left, page.dpi), ui::Scale(top, page.dpi), ui::Scale(left + 100, page.dpi),
+                   ui::Scale(top + 40, page.dpi)};
+    page.buttons.push_back(button);
+  }
+}
+
+POINT Centre(const RECT& rect) { return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}; }
+
+COLORREF Pixels::At(int x, int y) const {
+  const std::uint32_t p = bgra[static_cast<size_t>(y) * width + x];
+  return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+}
+
+Pixels Capture(HWND window) {
+  Pixels pixels;
+  RECT client = {};
+  GetClientRect(window, &client);
+  pixels.width = client.right;
+  pixels.height = client.bottom;
+  if (pixels.width <= 0 || pixels.height <= 0) return pixels;
+  BITMAPINFO info = {};
+  info.bmiHeader = {sizeof info.bmiHeader, pixels.width, -pixels.height, 1, 32, BI_RGB};
+  void* bits = nullptr;
+  ui::WindowDc screen(window);
+  ui::UniqueBitmap bitmap(CreateDIBSection(screen.Get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  ui::UniqueMemoryDc memory(CreateCompatibleDC(screen.Get()));
+  if (!bitmap || !memory) return {};
+  {
+    ui::SelectedObject selected(memory.Get(), bitmap.Get());
+    BitBlt(memory.Get(), 0, 0, pixels.width, pixels.height, screen.Get(), 0, 0, SRCCOPY);
+    GdiFlush();
+  }
+  const auto* first = static_cast<const std::uint32_t*>(bits);
+  pixels.bgra.assign(first, first + static_cast<size_t>(pixels.width) * pixels.height);
+  return pixels;
+}
+
+namespace {
+
+std::uint32_t Crc32(const std::string& bytes) {
+  static std::uint32_t table[256];
+  static bool ready = false;
+  if (!ready) {
+    for (std::uint32_t n = 0; n < 256; ++n) {
+      std::uint32_t c = n;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      table[n] = c;
+    }
+    ready = true;
+  }
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char b : bytes) crc = table[(crc ^ b) & 0xFF] ^ (crc >> 8);
+  return crc ^ 0xFFFFFFFFu;
+}
+
+void PutBigEndian(std::string& out, std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((value >> shift) & 0xFF));
+}
+
+void PutChunk(std::string& out, const char* type, const std::string& data) {
+  PutBigEndian(out, static_cast<std::uint32_t>(data.size()));
+  const std::string typed = std::string(type, 4) + data;
+  out += typed;
+  PutBigEndian(out, Crc32(typed));
+}
+
+// zlib data made of stored (uncompressed) deflate blocks: larger files, no compressor needed.
+std::string StoredZlib(const std::string& raw) {
+  std::string out = "\x78\x01";
+  size_t at = 0;
+  do {
+    const size_t length = std::min<size_t>(65535, raw.size() - at);
+    const bool last = at + length == raw.size();
+    out.push_back(last ? 1 : 0);
+    out.push_back(static_cast<char>(length & 0xFF));
+    out.push_back(static_cast<char>(length >> 8));
+    out.push_back(static_cast<char>(~length & 0xFF));
+    out.push_back(static_cast<char>((~length >> 8) & 0xFF));
+    out.append(raw, at, length);
+    at += length;
+  } while (at < raw.size());
+  std::uint32_t a = 1, b = 0;
+  for (unsigned char c : raw) {
+    a = (a + c) % 65521;
+    b = (b + a) % 65521;
+  }
+  PutBigEndian(out, (b << 16) | a);
+  return out;
+}
+
+}  // namespace
+
+bool WritePng(const std::wstring& path, const Pixels& pixels) {
+  if (pixels.width <= 0 || pixels.height <= 0) return false;
+  std::string raw;
+  raw.reserve(static_cast<size_t>(pixels.height) * (1 + pixels.width * 3));
+  for (int y = 0; y < pixels.height; ++y) {
+    raw.push_back(0);  // no filter
+    for (int x = 0; x < pixels.width; ++x) {
+      const COLORREF c = pixels.At(x, y);
+      raw.push_back(static_cast<char>(GetRValue(c)));
+      raw.push_back(static_cast<char>(GetGValue(c)));
+      raw.push_back(static_cast<char>(GetBValue(c)));
+    }
+  }
+  std::string header;
+  PutBigEndian(header, static_cast<std::uint32_t>(pixels.width));
+  PutBigEndian(header, static_cast<std::uint32_t>(pixels.height));
+  header += std::string("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB, no interlace
+  std::string png = "\x89PNG\r\n\x1a\n";
+  PutChunk(png, "IHDR", header);
+  PutChunk(png, "IDAT", StoredZlib(raw));
+  PutChunk(png, "IEND", "");
+
+  UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  DWORD written = 0;
+  return file && WriteFile(file.Get(), png.data(), static_cast<DWORD>(png.size()), &written, nullptr) &&
+         written == png.size();
+}
+
+std::wstring ScreenshotFolder() {
+  // The build folder comes as a Linux path; Wine's Z: drive is the Linux root.
+  const wchar_t* build = _wgetenv(L"VELMORA_BUILD_DIR");
+  std::wstring folder = L"Z:" + std::wstring(build ? build : L"/tmp") + L"/screenshots";
+  std::replace(folder.begin(), folder.end(), L'/', L'\\');
+  CreateDirectoryW(folder.c_str(), nullptr);
+  return folder;
+}
+
+int ColourDistance(COLORREF a, COLORREF b) {
+  return std::max({std::abs(GetRValue(a) - GetRValue(b)), std::abs(GetGValue(a) - GetGValue(b)),
+                   std::abs(GetBValue(a) - GetBValue(b))});
+}
+
+bool AnyPixelNear(const Pixels& pixels, const RECT& rect, COLORREF colour, int distance) {
+  for (int y = std::max(0L, rect.top); y < std::min<long>(pixels.height, rect.bottom); ++y) {
+    for (int x = std::max(0L, rect.left); x < std::min<long>(pixels.width, rect.right); ++x) {
+      if (ColourDistance(pixels.At(x, y), colour) <= distance) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace ui_testing
