@@ -190,3 +190,50 @@ bool AnyPixelNear(const Pixels& pixels, const RECT& rect, COLORREF colour, int d
 }
 
 }  // namespace ui_testing
+
+namespace ui_testing {
+
+namespace {
+
+std::function<void(ui::MessagePage&)> pendingAct;
+
+BOOL CALLBACK FindMessagePage(HWND window, LPARAM found) {
+  auto* page = dynamic_cast<ui::MessagePage*>(reinterpret_cast<ui::Page*>(GetWindowLongPtrW(window, GWLP_USERDATA)));
+  wchar_t className[64] = {};
+  GetClassNameW(window, className, 64);
+  if (!page || lstrcmpW(className, ui::kPageClassName) != 0 || !IsWindowVisible(window)) return TRUE;
+  *reinterpret_cast<ui::MessagePage**>(found) = page;
+  return FALSE;
+}
+
+void CALLBACK ActOnMessage(HWND, UINT, UINT_PTR timer, DWORD) {
+  ui::MessagePage* page = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), FindMessagePage, reinterpret_cast<LPARAM>(&page));
+  if (!page || !pendingAct) return;
+  KillTimer(nullptr, timer);
+  auto act = std::move(pendingAct);
+  pendingAct = nullptr;
+  act(*page);
+}
+
+}  // namespace
+
+int ShowMessageAndAct(HWND owner, const std::wstring& heading, const std::wstring& body,
+                      const std::vector<std::wstring>& labels, bool warning,
+                      std::function<void(ui::MessagePage&)> act) {
+  pendingAct = std::move(act);
+  const UINT_PTR timer = SetTimer(nullptr, 0, 10, ActOnMessage);
+  const int result = ui::ShowMessage(owner, heading, body, labels, warning);
+  KillTimer(nullptr, timer);
+  pendingAct = nullptr;
+  return result;
+}
+
+void Click(const ui::Page& page, int index) {
+  const POINT p = Centre(page.buttons[index].rect);
+  SendMessageW(page.hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
+  SendMessageW(page.hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+  SendMessageW(page.hwnd, WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+}
+
+}  // namespace ui_testing

@@ -53,3 +53,17 @@ int ColourDistance(COLORREF a, COLORREF b);
 bool AnyPixelNear(const Pixels& pixels, const RECT& rect, COLORREF colour, int distance);
 
 }  // namespace ui_testing
+
+#include "ui/message_page.h"
+
+namespace ui_testing {
+
+// ShowMessage, with `act` run on the message page once it is up (from a timer that the
+// nested message loop dispatches). Returns what ShowMessage returned.
+int ShowMessageAndAct(HWND owner, const std::wstring& heading, const std::wstring& body,
+                      const std::vector<std::wstring>& labels, bool warning,
+                      std::function<void(ui::MessagePage&)> act);
+// Presses and releases the left mouse button over a page's button.
+void Click(const ui::Page& page, int index);
+
+}  // namespace ui_testing
