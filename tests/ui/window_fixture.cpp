@@ -7,6 +7,7 @@
 #include "ui/app.h"
 #include "ui/dpi.h"
 #include "ui/gdi.h"
+#include "ui/palette.h"
 
 namespace ui_testing {
 
@@ -30,6 +31,8 @@ int SamplePage::Layout(int width) {
 
 void SamplePage::OnButton(int id) { activated.push_back(id); }
 
+void SamplePage::OnPaint(HDC) { ++paints; }
+
 LRESULT SamplePage::OnMessage(UINT message, WPARAM wParam, LPARAM, bool* handled) {
   *handled = false;
   if (message == WM_KEYDOWN) {
@@ -50,6 +53,46 @@ void AddButtonRow(ui::Page& page, const std::vector<bool>& enabled, int top) {
                    ui::Scale(top + 40, page.dpi)};
     page.buttons.push_back(button);
   }
+}
+
+int SampleLayout(SamplePage& p, int width) {
+  const auto s = [&](int v) { return ui::Scale(v, p.dpi); };
+  p.banner = {0, 0, width, s(150)};
+  int y = s(166);
+  const struct {
+    const wchar_t* text;
+    int points;
+    bool bold;
+    COLORREF colour;
+  } lines[] = {{L"Sample page", 20, true, ui::kText},
+               {L"Secondary text in the page's muted colour.", 13, false, ui::kSecondaryText},
+               {L"A warning or a failure.", 15, false, ui::kWarningText},
+               {L"Success.", 15, true, ui::kSuccessText}};
+  for (const auto& line : lines) {
+    p.texts.push_back({line.text, line.points, line.bold, line.colour, {s(24), y, width - s(24), y + s(34)}, 0});
+    y += s(line.points == 20 ? 36 : 26);
+  }
+  const wchar_t* names[] = {L"Green", L"Blue", L"Plain", L"Red", L"Grey"};
+  y += s(10);
+  for (int row = 0; row < 2; ++row, y += s(64)) {
+    for (int style = 0; style < 5; ++style) {
+      ui::Button b;
+      b.id = row * 10 + style;
+      b.label = names[style];
+      b.style = style;
+      b.enabled = row == 0;
+      b.rect = {s(24 + style * 136), y, s(24 + style * 136 + 122), y + s(48)};
+      p.buttons.push_back(b);
+    }
+  }
+  ui::Button hovered = {20, L"Hovered", L"", ui::Green, false, true, {s(24), y, s(24 + 190), y + s(58)}};
+  ui::Button focused = {21, L"Focused", L"", ui::Blue, false, true, {s(238), y, s(238 + 190), y + s(58)}};
+  ui::Button twoLine = {22, L"Character 2", L"two centred lines", ui::Plain, true, true,
+                        {s(452), y, width - s(24), y + s(76)}};
+  p.buttons.push_back(hovered);
+  p.buttons.push_back(focused);
+  p.buttons.push_back(twoLine);
+  return y + s(76) + s(24);
 }
 
 POINT Centre(const RECT& rect) { return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}; }

@@ -24,13 +24,20 @@ class SamplePage : public ui::Page {
   int Layout(int width) override;
   void OnButton(int id) override;
   LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool* handled) override;
+  void OnPaint(HDC dc) override;
 
   std::function<int(SamplePage&, int width)> layout;
   std::vector<int> activated;       // ids given to OnButton
   std::vector<WPARAM> keysSeen;     // WM_KEYDOWN keys that reached the page
   std::vector<int> layoutWidths;    // width of every Layout call
   std::function<void(WPARAM key)> onKey;
+  int paints = 0;
 };
+
+// A page with the banner, the palette's texts and every button style: a row enabled, a row
+// disabled, and a row with a hovered, a focused and a two-line button; 720 wide at 96 DPI.
+inline constexpr int kSampleWidth = 720;
+int SampleLayout(SamplePage& page, int width);
 
 // A row of buttons at 96-DPI positions (scaled by the page's DPI), 40 high, 20 apart.
 void AddButtonRow(ui::Page& page, const std::vector<bool>& enabled, int top = 20);
