@@ -14,25 +14,36 @@ COLORREF Darken(COLORREF colour, int percent) {
   return RGB(GetRValue(colour) * keep / 100, GetGValue(colour) * keep / 100, GetBValue(colour) * keep / 100);
 }
 
-ButtonColours ButtonPaintColours(int style, bool enabled, bool hovered, bool pressed) {
-  constexpr COLORREF kPlainFill = RGB(233, 225, 211);
-  constexpr COLORREF kPlainBorder = RGB(201, 190, 172);
-  constexpr COLORREF kGreyFill = RGB(158, 151, 142);
-  ButtonColours colours = {kPlainFill, kText, kPlainBorder};
+namespace {
+
+constexpr COLORREF kPlainFill = RGB(233, 225, 211);
+constexpr COLORREF kPlainBorder = RGB(201, 190, 172);
+constexpr COLORREF kGreyFill = RGB(158, 151, 142);
+
+// Any style outside the table is drawn as Plain.
+bool DrawnPlain(int style) { return style != Green && style != Blue && style != Red && style != Grey; }
+
+ButtonColours EnabledColours(int style) {
   switch (style) {
-    case Green: colours.fill = RGB(46, 125, 50), colours.text = kWhite; break;
-    case Blue: colours.fill = RGB(21, 101, 192), colours.text = kWhite; break;
-    case Red: colours.fill = RGB(183, 28, 28), colours.text = kWhite; break;
-    case Grey: colours.fill = kGreyFill, colours.text = kWhite; break;
-    default: break;  // Plain, and any unknown style
+    case Green: return {RGB(46, 125, 50), kWhite, 0};
+    case Blue: return {RGB(21, 101, 192), kWhite, 0};
+    case Red: return {RGB(183, 28, 28), kWhite, 0};
+    case Grey: return {kGreyFill, kWhite, 0};
+    default: return {kPlainFill, kText, 0};
   }
-  const bool plain = style != Green && style != Blue && style != Red && style != Grey;
+}
+
+}  // namespace
+
+ButtonColours ButtonPaintColours(int style, bool enabled, bool hovered, bool pressed) {
   if (!enabled) {
-    if (plain) return {RGB(240, 235, 226), kGreyFill, kPlainBorder};
+    if (DrawnPlain(style)) return {RGB(240, 235, 226), kGreyFill, kPlainBorder};
     return {kGreyFill, kWhite, Darken(kGreyFill, 15)};
   }
+  ButtonColours colours = EnabledColours(style);
+  // Hover darkens; a pressed button darkens more, but only while the mouse is over it.
   if (hovered) colours.fill = Darken(colours.fill, pressed ? 22 : 10);
-  colours.border = plain ? kPlainBorder : Darken(colours.fill, 15);
+  colours.border = DrawnPlain(style) ? kPlainBorder : Darken(colours.fill, 15);
   return colours;
 }
 
