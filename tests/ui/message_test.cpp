@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/window_fixture.h"
+#include "ui/app.h"
 #include "ui/dpi.h"
 #include "ui/palette.h"
 
@@ -148,6 +149,9 @@ TEST_F(MessageTest, QuitWhileUpEndsItAndIsPassedOn) {
   MSG message = {};
   ASSERT_TRUE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
   EXPECT_EQ(message.wParam, 3u);
+  // Regression: the message's window outlived its page and later messages reached the freed page.
+  HWND left = FindWindowW(ui::kPageClassName, L"Velmora Dodududi");
+  EXPECT_EQ(left, nullptr);
 }
 
 TEST_F(MessageTest, LongBodyGrowsTheWindowInsideTheWorkArea) {
@@ -162,6 +166,21 @@ TEST_F(MessageTest, LongBodyGrowsTheWindowInsideTheWorkArea) {
     EXPECT_EQ(window.top, info.rcWork.top) << "moved up to the work area's top";
     Key(m, VK_ESCAPE);
   });
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MessageWithoutWindow, ReturnsMinusOneAndLeavesTheOwnerAlone) {
+  ui_testing::RegisterPageClassOnce();
+  HWND owner = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+  // Without the page class the window cannot be created.
+  ASSERT_TRUE(UnregisterClassW(ui::kPageClassName, GetModuleHandleW(nullptr))) << "a page window was left behind";
+  EXPECT_EQ(ui::ShowMessage(owner, L"Heading", L"Body", {}, false), -1);
+  EXPECT_TRUE(IsWindowEnabled(owner));
+  EXPECT_NE(ui::RegisterPageClass(GetModuleHandleW(nullptr)), 0);
+  DestroyWindow(owner);
 }
 
 }  // namespace
