@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/window_fixture.h"
-#include "ui/app.h"
 #include "ui/dpi.h"
 #include "ui/palette.h"
 
@@ -172,14 +171,20 @@ TEST_F(MessageTest, LongBodyGrowsTheWindowInsideTheWorkArea) {
 
 namespace {
 
+// Refuses every window this thread tries to create.
+LRESULT CALLBACK RefuseWindows(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_CREATEWND) return 1;
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
 TEST(MessageWithoutWindow, ReturnsMinusOneAndLeavesTheOwnerAlone) {
   ui_testing::RegisterPageClassOnce();
   HWND owner = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
-  // Without the page class the window cannot be created.
-  ASSERT_TRUE(UnregisterClassW(ui::kPageClassName, GetModuleHandleW(nullptr))) << "a page window was left behind";
+  HHOOK hook = SetWindowsHookExW(WH_CBT, RefuseWindows, nullptr, GetCurrentThreadId());
+  ASSERT_NE(hook, nullptr);
   EXPECT_EQ(ui::ShowMessage(owner, L"Heading", L"Body", {}, false), -1);
+  UnhookWindowsHookEx(hook);
   EXPECT_TRUE(IsWindowEnabled(owner));
-  EXPECT_NE(ui::RegisterPageClass(GetModuleHandleW(nullptr)), 0);
   DestroyWindow(owner);
 }
 
