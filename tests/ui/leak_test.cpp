@@ -11,6 +11,17 @@ struct GuiObjects {
   long user;
 };
 
+BOOL CALLBACK CountWindow(HWND, LPARAM count) {
+  ++*reinterpret_cast<long*>(count);
+  return TRUE;
+}
+
+BOOL CALLBACK CountWindowAndChildren(HWND window, LPARAM count) {
+  CountWindow(window, count);
+  EnumChildWindows(window, CountWindow, count);
+  return TRUE;
+}
+
 // Wine has no GetGuiResources (it answers 0 and ERROR_CALL_NOT_IMPLEMENTED). There GDI objects
 // are counted by probing handles (Wine takes a GDI handle's index alone, high word 0), and
 // USER objects are the windows of this thread, the only one that makes any.
@@ -21,17 +32,7 @@ GuiObjects CountGuiObjects() {
     return {gdi, static_cast<long>(GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS))};
   }
   GuiObjects counted = {0, 0};
-  const WNDENUMPROC countOne = [](HWND, LPARAM count) -> BOOL {
-    ++*reinterpret_cast<long*>(count);
-    return TRUE;
-  };
-  static WNDENUMPROC countChild = countOne;
-  const WNDENUMPROC countWindow = [](HWND window, LPARAM count) -> BOOL {
-    countChild(window, count);
-    EnumChildWindows(window, countChild, count);
-    return TRUE;
-  };
-  EnumThreadWindows(GetCurrentThreadId(), countWindow, reinterpret_cast<LPARAM>(&counted.user));
+  EnumThreadWindows(GetCurrentThreadId(), CountWindowAndChildren, reinterpret_cast<LPARAM>(&counted.user));
   // Counted after the windows: the first window call of a thread makes GDI objects of its own.
   for (ULONG_PTR index = 1; index <= 0xFFFF; ++index) {
     if (GetObjectType(reinterpret_cast<HGDIOBJ>(index))) ++counted.gdi;
