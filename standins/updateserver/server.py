@@ -9,7 +9,7 @@ Routes:
   /PATH            the file PATH of the root (never outside it)
   anything else    404 with the HTML body NOT_FOUND_BODY
 
-The certificate depends on the name the client asks for (SNI): "localhost" gets the certificate
+The certificate depends on the name the client asks for (SNI): "localhost" (any case) gets the certificate
 signed by the test run's CA; any other name, or none, gets a self-signed certificate that
 chains to nothing, so "https://127.0.0.1/" is the untrusted server.
 """
@@ -116,7 +116,7 @@ def main():
     untrusted = make_context(os.path.join(args.certs, "untrusted.pem"), os.path.join(args.certs, "untrusted.key"))
 
     def choose(tls_socket, server_name, _context):
-        tls_socket.context = trusted if server_name == "localhost" else untrusted
+        tls_socket.context = trusted if (server_name or "").lower() == "localhost" else untrusted
 
     untrusted.sni_callback = choose
     server = Server((args.bind, args.port), Handler)
