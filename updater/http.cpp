@@ -1,9 +1,15 @@
 #include "updater/http.h"
 
+#include <vector>
+
 #include "updater/owner.h"
 #include "updater/system_info.h"
 
 namespace freshen {
+
+namespace {
+constexpr DWORD kReadPiece = 1 << 20;
+}  // namespace
 
 std::optional<UrlParts> SplitUrl(const std::wstring& url) {
   static const std::wstring kScheme = L"https://";
@@ -37,14 +43,15 @@ std::optional<std::string> FetchPath(const std::wstring& host, const std::wstrin
   if (!WinHttpSendRequest(request.Get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0)) return std::nullopt;
   if (!WinHttpReceiveResponse(request.Get(), nullptr)) return std::nullopt;
 
-  // std::string grows by doubling and keeps a NUL after the body.
+  // The body is read in large pieces: Wine's WinHTTP hands out at most one piece per call, and
+  // 4 KB pieces made a large download eight times slower than curl. std::string grows by
+  // doubling and keeps a NUL after the body.
   std::string body;
-  body.reserve(4096);
-  char chunk[4096];
+  std::vector<char> chunk(kReadPiece);
   DWORD read = 0;
   // A failed read ends the body like the end of data; the status code is not looked at, so an
   // error page is a body like any other.
-  while (WinHttpReadData(request.Get(), chunk, sizeof chunk, &read) && read > 0) body.append(chunk, read);
+  while (WinHttpReadData(request.Get(), chunk.data(), kReadPiece, &read) && read > 0) body.append(chunk.data(), read);
   return body;
 }
 
