@@ -13,10 +13,12 @@ int wmain(int, wchar_t**) {
   GetTempPathW(MAX_PATH, temp);
   const std::wstring marker = std::wstring(temp) + name + L".ran";
   const std::wstring line = GetCommandLineW();
-  HANDLE file = CreateFileW(marker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  // Written under another name first: the test waits for the marker and must find it whole.
+  const std::wstring part = marker + L".part";
+  HANDLE file = CreateFileW(part.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return 1;
   DWORD written = 0;
   WriteFile(file, line.data(), static_cast<DWORD>(line.size() * sizeof(wchar_t)), &written, nullptr);
   CloseHandle(file);
-  return 0;
+  return MoveFileExW(part.c_str(), marker.c_str(), MOVEFILE_REPLACE_EXISTING) ? 0 : 1;
 }

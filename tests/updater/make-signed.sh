@@ -18,6 +18,10 @@ printf '{"version":"1.2.3","update":4,"files":[{"path":"a\\\\b.dll","hash":"%s",
 cp "$out/release.json" "$out/release-other-key.json"
 "$sign" files "$key" "$out/release.json"
 "$sign" files "$other" "$out/release-other-key.json"
+# Paths where code-unit order and code-point order differ (a surrogate pair against U+FF01),
+# an escaped and a raw non-ASCII path, and one path given twice (the later element counts).
+printf '{"files":[{"path":"\\uff01.dll","hash":"01","url":""},{"path":"\\ud83d\\ude00.dll","hash":"02","url":""},{"path":"\\u00e9.dll","hash":"03","url":""},{"path":"\303\251.dll","hash":"04","url":""},{"path":"Z.dll","hash":"05","url":""},{"path":"Z.dll","hash":"06","url":""},"skipped"]}' >"$out/release-unicode.json"
+"$sign" files "$key" "$out/release-unicode.json"
 printf '{"files":[]}' >"$out/release-empty.json"
 "$sign" files "$key" "$out/release-empty.json"
 

@@ -155,6 +155,10 @@ TEST(FilesSignature, ChecksWhatTheSigningToolSigned) {
   EXPECT_TRUE(VerifyFilesSignature(good));
   EXPECT_TRUE(VerifyFilesSignature(ReleaseOf(LoadDocument(L"release-empty.json"))));  // digest of no data
   EXPECT_FALSE(VerifyFilesSignature(ReleaseOf(LoadDocument(L"release-other-key.json"))));
+  // The signing tool and the check agree on code-unit order, escapes, raw bytes and repeats.
+  const SRelease unicode = ReleaseOf(LoadDocument(L"release-unicode.json"));
+  EXPECT_EQ(unicode.files.size(), 5u);
+  EXPECT_TRUE(VerifyFilesSignature(unicode));
 
   struct Change {
     const char* what;
