@@ -1,15 +1,13 @@
 #pragma once
-// One run of the utility: settings fixed at start-up, the dispatch, and the single-file
-// operations.
+// One run of the utility: the settings fixed at start-up and the dispatch to an operation.
 
-#include <optional>
 #include <string>
 
 #include "updater/command_line.h"
 
 namespace freshen {
 
-// Exit codes of the operations in this file.
+// Exit codes of the operations of this build.
 inline constexpr int kResultUsage = -1;
 inline constexpr int kResultFetchFailed = -4;
 inline constexpr int kResultBadSignature = -6;
@@ -26,16 +24,6 @@ struct RunSettings {
 };
 
 RunSettings ReadRunSettings(Arguments args);
-
-// The file name "download" stores a URL under when /name: is absent: the text between the
-// last "/" and the query text; nothing when the URL has no "/" there.
-std::optional<std::wstring> DownloadName(const std::wstring& url);
-// The command line cmd.exe gets to run a checked setup copy and then remove it and its folder.
-std::wstring SetupCommand(const std::wstring& copy, const std::wstring& parameters, const std::wstring& folder);
-
-int RunDownload(const RunSettings& run);
-int RunPrint(const RunSettings& run);
-int RunSetup(const RunSettings& run);
 
 // The whole run for a process command line; the result is the exit code.
 int RunUtility(const std::wstring& commandLine);

@@ -2,7 +2,7 @@
 
 #include "updater/command_line.h"
 #include "updater/folders.h"
-#include "updater/run.h"
+#include "updater/operations.h"
 #include "updater/system_info.h"
 
 using namespace freshen;
