@@ -53,17 +53,23 @@ FileHash HashFile(const std::wstring& path, bool keepOpen) {
   result.status = OpenNativeFile(path, FILE_READ_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_OPEN, file);
   if (!NT_SUCCESS(result.status)) return result;
-  unsigned char block[4096];
+  // 64 KB blocks: with 4 KB ones the system calls alone cost a fifth of the hashing time.
+  constexpr ULONG kBlock = 65536;
+  std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[kBlock]);
+  if (!block) {
+    result.status = STATUS_INSUFFICIENT_RESOURCES;
+    return result;
+  }
   for (;;) {
     IO_STATUS_BLOCK io = {};
-    const NTSTATUS status = NtReadFile(file.Get(), nullptr, nullptr, nullptr, &io, block, sizeof block, nullptr, nullptr);
+    const NTSTATUS status = NtReadFile(file.Get(), nullptr, nullptr, nullptr, &io, block.get(), kBlock, nullptr, nullptr);
     if (status == STATUS_END_OF_FILE) break;
     if (!NT_SUCCESS(status)) {
       result.status = status;
       return result;
     }
     if (io.Information == 0) break;
-    result.status = BCryptHashData(sha.hash.Get(), block, static_cast<ULONG>(io.Information), 0);
+    result.status = BCryptHashData(sha.hash.Get(), block.get(), static_cast<ULONG>(io.Information), 0);
     if (!NT_SUCCESS(result.status)) return result;
   }
   result.status = FinishSha256(sha, result.digest);

@@ -9,6 +9,7 @@ namespace freshen {
 
 namespace {
 constexpr DWORD kReadPiece = 1 << 20;
+constexpr DWORD kReserveCap = 1u << 30;
 }  // namespace
 
 std::optional<UrlParts> SplitUrl(const std::wstring& url) {
@@ -47,6 +48,15 @@ std::optional<std::string> FetchPath(const std::wstring& host, const std::wstrin
   // 4 KB pieces made a large download eight times slower than curl. std::string grows by
   // doubling and keeps a NUL after the body.
   std::string body;
+  // Room for the announced length up front saves copying the body on every doubling, which
+  // under Wine cost as much as the transfer itself. The announcement is only a hint: it is
+  // capped, and the loop below still takes whatever really arrives.
+  DWORD announced = 0;
+  DWORD size = sizeof announced;
+  if (WinHttpQueryHeaders(request.Get(), WINHTTP_QUERY_CONTENT_LENGTH | WINHTTP_QUERY_FLAG_NUMBER,
+                          WINHTTP_HEADER_NAME_BY_INDEX, &announced, &size, WINHTTP_NO_HEADER_INDEX)) {
+    body.reserve(std::min<DWORD>(announced, kReserveCap));
+  }
   std::vector<char> chunk(kReadPiece);
   DWORD read = 0;
   // A failed read ends the body like the end of data; the status code is not looked at, so an

@@ -78,6 +78,9 @@ TEST(Hashing, DigestsOfFilesAndBytes) {
       {"abc", L"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
       {std::string(4096, 'a'), L""},
       {std::string(4097, 'a'), L""},
+      {std::string(65536, 'b'), L""},
+      {std::string(65537, 'b'), L""},
+      {std::string(3 * 65536 + 5, 'c'), L""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes.size());
@@ -85,7 +88,7 @@ TEST(Hashing, DigestsOfFilesAndBytes) {
     ASSERT_TRUE(NT_SUCCESS(StoreFile(path, c.bytes)));
     const FileHash hash = HashFile(path);
     ASSERT_TRUE(NT_SUCCESS(hash.status));
-    EXPECT_EQ(hash.digest, HashBytes(c.bytes));  // blocks of 4096 give the same digest
+    EXPECT_EQ(hash.digest, HashBytes(c.bytes));  // reading in blocks gives the same digest
     if (c.bytes.size() < 4) {
       EXPECT_EQ(HexDigest(hash.digest), c.hex);
     }
