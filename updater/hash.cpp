@@ -2,6 +2,7 @@
 
 #include <ntstatus.h>
 
+#include <algorithm>
 #include <memory>
 #include <new>
 

@@ -1,5 +1,6 @@
 #include "updater/http.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "updater/owner.h"

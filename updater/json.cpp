@@ -1,5 +1,6 @@
 #include "updater/json.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iomanip>
 #include <sstream>

@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <winternl.h>
 
+#include <algorithm>
+
 #include "updater/owner.h"
 
 namespace freshen {
