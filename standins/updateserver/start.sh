@@ -12,7 +12,9 @@ mkdir -p "$certs" "$dir/www"
 
 "$here/stop.sh" "$build"
 
-if [ ! -f "$certs/localhost.pem" ]; then
+# Made once per build tree, and again when a certificate is about to expire.
+if ! openssl x509 -checkend 86400 -noout -in "$certs/localhost.pem" >/dev/null 2>&1 ||
+   ! openssl x509 -checkend 86400 -noout -in "$certs/untrusted.pem" >/dev/null 2>&1; then
   cat >"$certs/localhost.ext" <<'EXT'
 basicConstraints=CA:FALSE
 keyUsage=critical,digitalSignature,keyEncipherment

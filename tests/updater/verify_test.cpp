@@ -195,6 +195,22 @@ TEST(FilesSignature, ChecksWhatTheSigningToolSigned) {
   }
 }
 
+TEST(FilesSignature, AddonVariantsAreSignedUnderTheirOwnKeys) {
+  const JsonValue document = LoadDocument(L"addons.json");
+  const JsonValue& addon = (*document.Member(L"list")->Items())[0];
+  for (const std::wstring filesKey : {L"files", L"files-x64"}) {
+    SCOPED_TRACE(std::string(filesKey.begin(), filesKey.end()));
+    JsonValue variant;
+    variant.data = JsonObject{{L"files", *addon.Member(filesKey)}};
+    const std::wstring signature = addon.Member(filesKey + L"-sig")->String();
+    EXPECT_TRUE(VerifyFilesSignature(FilesOf(variant), signature));
+  }
+  // Each signature covers its own list only.
+  JsonValue base;
+  base.data = JsonObject{{L"files", *addon.Member(L"files")}};
+  EXPECT_FALSE(VerifyFilesSignature(FilesOf(base), addon.Member(L"files-x64-sig")->String()));
+}
+
 TEST(FileSignature, DetachedSignatures) {
   ScratchFolder scratch;
   const std::wstring payload = SignedFolder() + L"\\payload.bin";
