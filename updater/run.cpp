@@ -20,11 +20,13 @@ RunSettings ReadRunSettings(Arguments args) {
   return run;
 }
 
-namespace {
-
-bool IsReleaseOperation(const std::wstring& word) {
-  return word == L"update" || word == L"upgrade" || word == L"install" || word == L"modify";
+bool RefusedAsSystem(const Arguments& args, bool localSystem) {
+  if (args.empty() || !localSystem) return false;
+  const std::wstring& word = args[0];
+  return word != L"update" && word != L"upgrade" && word != L"install" && word != L"modify";
 }
+
+namespace {
 
 int PrintUsage() {
   for (const std::wstring& line : UsageLines()) Print(line);
@@ -48,7 +50,7 @@ int RunUtility(const std::wstring& commandLine) {
       WaitForEnter();
     }
   }
-  if (!args.empty() && RunsAsLocalSystem() && !IsReleaseOperation(args[0])) {
+  if (RefusedAsSystem(args, RunsAsLocalSystem())) {
     Print(L"Operation '" + args[0] + L"' is not permitted when running as SYSTEM");
     return kResultUsage;
   }

@@ -25,6 +25,10 @@ struct RunSettings {
 
 RunSettings ReadRunSettings(Arguments args);
 
+// Under the LocalSystem account only the release and addon operations may run: the others
+// fetch, write or start what a caller names.
+bool RefusedAsSystem(const Arguments& args, bool localSystem);
+
 // The whole run for a process command line; the result is the exit code.
 int RunUtility(const std::wstring& commandLine);
 

@@ -3,6 +3,7 @@
 #include "updater/command_line.h"
 #include "updater/folders.h"
 #include "updater/operations.h"
+#include "updater/run.h"
 #include "updater/system_info.h"
 
 using namespace freshen;
@@ -139,6 +140,20 @@ TEST(Download, NameComesFromTheUrl) {
 TEST(RunSetup, CommandRunsTheCopyThenRemovesIt) {
   EXPECT_EQ(SetupCommand(L"C:\\W\\Temp\\cu\\s.exe", L"/open_agent /SILENT", L"C:\\W\\Temp\\cu"),
             L"/c \"\"C:\\W\\Temp\\cu\\s.exe\" /open_agent /SILENT & del \"C:\\W\\Temp\\cu\\s.exe\" & rmdir \"C:\\W\\Temp\\cu\"\"");
+}
+
+TEST(SystemRefusal, OnlyReleaseOperationsRunAsSystem) {
+  const std::pair<Arguments, bool> cases[] = {
+      {{L"update", L"x"}, false},  {{L"upgrade", L"x"}, false},  {{L"install", L"x"}, false},
+      {{L"modify"}, false},        {{L"print", L"u"}, true},     {{L"download", L"u"}, true},
+      {{L"run_setup", L"p"}, true}, {{L"Update", L"x"}, true},   {{L"C:\\Freshen.exe"}, true},
+  };
+  for (const auto& [args, refused] : cases) {
+    SCOPED_TRACE(args[0]);
+    EXPECT_EQ(RefusedAsSystem(args, true), refused);
+    EXPECT_FALSE(RefusedAsSystem(args, false));
+  }
+  EXPECT_FALSE(RefusedAsSystem({}, true));
 }
 
 TEST(SystemInfo, VersionAndFolderAreRead) {
