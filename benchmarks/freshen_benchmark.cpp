@@ -40,7 +40,11 @@ bool RunOnBuildMachine(const std::string& command) {
   freshen::UniqueHandle process(pi.hProcess), thread(pi.hThread);
   std::wstring status = L"Z:";
   for (char c : statusFile) status.push_back(c == '/' ? L'\\' : static_cast<wchar_t>(c));
-  while (GetFileAttributesW(status.c_str()) == INVALID_FILE_ATTRIBUTES) Sleep(1);
+  const ULONGLONG deadline = GetTickCount64() + 600000;
+  while (GetFileAttributesW(status.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    if (GetTickCount64() > deadline) return false;
+    Sleep(1);
+  }
   const auto code = freshen::LoadFile(status, 64);
   DeleteFileW(status.c_str());
   return code && code->rfind("0", 0) == 0;

@@ -45,9 +45,9 @@ std::optional<std::string> FetchPath(const std::wstring& host, const std::wstrin
   if (!WinHttpSendRequest(request.Get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0)) return std::nullopt;
   if (!WinHttpReceiveResponse(request.Get(), nullptr)) return std::nullopt;
 
-  // The body is read in large pieces: Wine's WinHTTP hands out at most one piece per call, and
-  // 4 KB pieces made a large download eight times slower than curl. std::string grows by
-  // doubling and keeps a NUL after the body.
+  // The body is read in large pieces: every read call has a fixed cost, and 4 KB pieces made a
+  // 256 MB download under Wine take more than twice as long as 1 MB pieces. std::string grows
+  // by doubling and keeps a NUL after the body.
   std::string body;
   // Room for the announced length up front saves copying the body on every doubling, which
   // under Wine cost as much as the transfer itself. The announcement is only a hint: it is
