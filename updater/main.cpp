@@ -1,1 +1,6 @@
-int wmain(int, wchar_t**) { return 0; }
+// Freshen.exe: the sandbox platform's command-line update utility.
+#include <windows.h>
+
+#include "updater/run.h"
+
+int wmain(int, wchar_t**) { return freshen::RunUtility(GetCommandLineW()); }

@@ -1,0 +1,106 @@
+// Measures, in one run under the test environment, how close Freshen.exe's file hashing and
+// HTTPS transfer come to their floors:
+// - HashFile on a 256 MB file against one CNG SHA-256 over the same bytes already in memory;
+// - FetchUrl of 256 MB from the test update server against curl (on the build machine)
+//   fetching the same URL from the same server.
+// Aims: hashing within 1.25 times the floor, transfer within 1.5 times curl's time.
+#include <windows.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "updater/hash.h"
+#include "updater/http.h"
+#include "updater/native_file.h"
+#include "updater/owner.h"
+
+namespace {
+
+constexpr size_t kSize = size_t{256} * 1024 * 1024;
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// Runs a shell command line of the build machine and waits for it. Wine does not wait for
+// Linux programs (their process ends at once with code 1), so the shell leaves curl's exit
+// status in a file and the wait is a poll for that file.
+bool RunOnBuildMachine(const std::string& command) {
+  const std::string statusFile = PROJECT_BINARY_DIR "/benchmarks/curl-status-" + std::to_string(GetCurrentProcessId());
+  std::wstring line = L"sh -c \"";
+  for (char c : command + "; echo $? >" + statusFile + ".part && mv " + statusFile + ".part " + statusFile) {
+    line.push_back(static_cast<wchar_t>(c));
+  }
+  line += L"\"";
+  STARTUPINFOW si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  if (!CreateProcessW(L"Z:\\bin\\sh", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
+  freshen::UniqueHandle process(pi.hProcess), thread(pi.hThread);
+  std::wstring status = L"Z:";
+  for (char c : statusFile) status.push_back(c == '/' ? L'\\' : static_cast<wchar_t>(c));
+  const ULONGLONG deadline = GetTickCount64() + 600000;
+  while (GetFileAttributesW(status.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    if (GetTickCount64() > deadline) return false;
+    Sleep(1);
+  }
+  const auto code = freshen::LoadFile(status, 64);
+  DeleteFileW(status.c_str());
+  return code && code->rfind("0", 0) == 0;
+}
+
+void Report(const char* what, double measured, double floor, double aim) {
+  const double ratio = measured / floor;
+  std::printf("%-44s %8.3f s  floor %8.3f s  ratio %5.2f  (aim %.2f: %s)\n", what, measured, floor, ratio, aim,
+              ratio <= aim ? "met" : "MISSED");
+}
+
+}  // namespace
+
+int wmain() {
+  std::string bytes(kSize, '\0');
+  for (size_t i = 0; i < kSize; ++i) bytes[i] = static_cast<char>(i % 251);
+
+  wchar_t temp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
+  const std::wstring file = std::wstring(temp) + L"freshen-benchmark-" + std::to_wstring(GetCurrentProcessId()) + L".bin";
+  if (!NT_SUCCESS(freshen::StoreFile(file, bytes))) {
+    std::printf("cannot write the test file\n");
+    return 1;
+  }
+
+  // Warm both paths once (page cache, provider loading), then measure.
+  freshen::HashFile(file);
+  auto start = std::chrono::steady_clock::now();
+  const freshen::Digest inMemory = freshen::HashBytes(bytes);
+  const double floorHash = Seconds(start);
+  start = std::chrono::steady_clock::now();
+  const freshen::FileHash fromFile = freshen::HashFile(file);
+  const double hashFile = Seconds(start);
+  DeleteFileW(file.c_str());
+  if (fromFile.digest != inMemory) {
+    std::printf("the digests differ\n");
+    return 1;
+  }
+  Report("HashFile, 256 MB (floor: SHA-256 in memory)", hashFile, floorHash, 1.25);
+
+  const std::wstring url = L"https://localhost/bytes/" + std::to_wstring(kSize);
+  start = std::chrono::steady_clock::now();
+  const auto body = freshen::FetchUrl(url);
+  const double fetch = Seconds(start);
+  if (!body || body->size() != kSize || *body != bytes) {
+    std::printf("FetchUrl did not deliver the body\n");
+    return 1;
+  }
+  start = std::chrono::steady_clock::now();
+  const bool curlOk = RunOnBuildMachine("curl -s -f -o /dev/null --cacert " PROJECT_BINARY_DIR
+                                        "/updateserver/certs/ca.pem https://localhost/bytes/" + std::to_string(kSize));
+  const double curlTime = Seconds(start);
+  if (!curlOk) {
+    std::printf("curl did not fetch the body\n");
+    return 1;
+  }
+  Report("FetchUrl, 256 MB (floor: curl)", fetch, curlTime, 1.5);
+  return 0;
+}

@@ -1,0 +1,129 @@
+#!/usr/bin/env python3
+"""The project's stand-in of the platform's update server, for the tests and the benchmark.
+
+HTTPS with HTTP/1.1 and Content-Length (WinHTTP under Wine needs both) on one address and port.
+Routes:
+  /bytes/N         N bytes of a fixed pattern: byte i is i % 251
+  /empty           200 with an empty body
+  /altered/PATH    the file PATH of the root with its first byte changed (a lying mirror)
+  /PATH            the file PATH of the root (never outside it)
+  anything else    404 with the HTML body NOT_FOUND_BODY
+
+The certificate depends on the name the client asks for (SNI): "localhost" (any case) gets the certificate
+signed by the test run's CA; any other name, or none, gets a self-signed certificate that
+chains to nothing, so "https://127.0.0.1/" is the untrusted server.
+"""
+import argparse
+import http.server
+import os
+import ssl
+import sys
+import urllib.parse
+
+NOT_FOUND_BODY = (b"<!DOCTYPE html>\n<html><head><title>404 Not Found</title></head>"
+                  b"<body><h1>Not Found</h1><p>The requested file is not here.</p></body></html>\n")
+PATTERN = bytes(i % 251 for i in range(251 * 1024))
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, format, *args):  # noqa: A002 - the base class's name
+        sys.stderr.write("%s %s\n" % (self.address_string(), format % args))
+
+    def send_body_headers(self, status, length, content_type="application/octet-stream"):
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(length))
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.close_connection = True
+
+    def do_GET(self):
+        path = urllib.parse.urlsplit(self.path).path
+        if path.startswith("/bytes/") and path[7:].isdigit():
+            self.send_pattern(int(path[7:]))
+        elif path == "/empty":
+            self.send_body_headers(200, 0)
+        elif path.startswith("/altered/"):
+            body = self.read_root_file(path[len("/altered"):])
+            if body is None:
+                self.send_not_found()
+            else:
+                altered = bytes([body[0] ^ 0xFF]) + body[1:] if body else b"\0"
+                self.send_body_headers(200, len(altered))
+                self.wfile.write(altered)
+        else:
+            body = self.read_root_file(path)
+            if body is None:
+                self.send_not_found()
+            else:
+                self.send_body_headers(200, len(body))
+                self.wfile.write(body)
+
+    def send_pattern(self, size):
+        self.send_body_headers(200, size)
+        left = size
+        while left > 0:
+            piece = PATTERN[:min(left, len(PATTERN))]
+            self.wfile.write(piece)
+            left -= len(piece)
+
+    def send_not_found(self):
+        self.send_body_headers(404, len(NOT_FOUND_BODY), "text/html")
+        self.wfile.write(NOT_FOUND_BODY)
+
+    def read_root_file(self, url_path):
+        root = os.path.realpath(self.server.root)
+        full = os.path.realpath(os.path.join(root, urllib.parse.unquote(url_path).lstrip("/")))
+        if not full.startswith(root + os.sep) or not os.path.isfile(full):
+            return None
+        with open(full, "rb") as f:
+            return f.read()
+
+
+class Server(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+
+    def finish_request(self, request, client_address):
+        # The handshake runs in the request's own thread, so a client that stalls or refuses the
+        # certificate holds up nobody else.
+        try:
+            tls = self.tls.wrap_socket(request, server_side=True)
+        except (ssl.SSLError, OSError):
+            return
+        try:
+            super().finish_request(tls, client_address)
+        finally:
+            tls.close()
+
+
+def make_context(cert, key):
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(cert, key)
+    return context
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--bind", default="127.0.0.1")
+    parser.add_argument("--port", type=int, default=443)
+    parser.add_argument("--root", required=True)
+    parser.add_argument("--certs", required=True, help="folder with localhost.pem/key and untrusted.pem/key")
+    args = parser.parse_args()
+
+    trusted = make_context(os.path.join(args.certs, "localhost.pem"), os.path.join(args.certs, "localhost.key"))
+    untrusted = make_context(os.path.join(args.certs, "untrusted.pem"), os.path.join(args.certs, "untrusted.key"))
+
+    def choose(tls_socket, server_name, _context):
+        tls_socket.context = trusted if (server_name or "").lower() == "localhost" else untrusted
+
+    untrusted.sni_callback = choose
+    server = Server((args.bind, args.port), Handler)
+    server.root = args.root
+    server.tls = untrusted
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()

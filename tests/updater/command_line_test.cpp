@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include "updater/command_line.h"
+#include "updater/folders.h"
+#include "updater/operations.h"
+#include "updater/run.h"
+#include "updater/system_info.h"
+
+using namespace freshen;
+
+namespace {
+
+TEST(CommandLine, TailFollowsTheProgramName) {
+  const std::pair<std::wstring, std::wstring> cases[] = {
+      {L"Freshen.exe", L""},
+      {L"Freshen.exe print https://x/", L"print https://x/"},
+      {L"\"C:\\Program Files\\Freshen.exe\"  download \"a b\"", L"download \"a b\""},
+      {L"\"C:\\Program Files\\Freshen.exe\"", L""},
+      {L"Freshen.exe\t/embedded", L"/embedded"},
+  };
+  for (const auto& [line, tail] : cases) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(CommandTail(line), tail);
+  }
+}
+
+TEST(CommandLine, SplitsLikeTheSystem) {
+  EXPECT_EQ(SplitArguments(L"download \"a b\" /name:x"), (Arguments{L"download", L"a b", L"/name:x"}));
+  // With nothing after the program name the system gives the program's own path.
+  const Arguments none = SplitArguments(L"");
+  ASSERT_EQ(none.size(), 1u);
+  EXPECT_NE(none[0].find(L".exe"), std::wstring::npos);
+}
+
+TEST(CommandLine, FlagsMatchExactlyWithCase) {
+  const Arguments args = {L"print", L"/embedded", L"/PAUSE", L"/restart:"};
+  EXPECT_TRUE(HasFlag(args, L"embedded"));
+  EXPECT_FALSE(HasFlag(args, L"pause"));  // a flag in capitals is no flag
+  EXPECT_FALSE(HasFlag(args, L"restart"));
+  EXPECT_TRUE(HasFlag({L"/embedded"}, L"embedded"));  // the operation's place counts too
+}
+
+TEST(CommandLine, OptionsArePrefixesWithoutCaseFirstWins) {
+  struct Case {
+    Arguments args;
+    std::wstring name;
+    std::wstring value;
+  };
+  const Case cases[] = {
+      {{L"update", L"x", L"/CHANNEL:stable"}, L"channel", L"stable"},
+      {{L"update", L"x", L"/channel:preview", L"/channel:live"}, L"channel", L"preview"},
+      {{L"update", L"x", L"/channel:", L"/channel:live"}, L"channel", L""},  // first wins, empty is absent
+      {{L"update", L"x"}, L"channel", L""},
+      {{L"/temp:C:\\x:y"}, L"temp", L"C:\\x:y"},
+      {{L"update", L"/temp"}, L"temp", L""},
+      {{L"update", L"/temporary:x"}, L"temp", L""},
+      {{L"/Name:Mixed Case"}, L"name", L"Mixed Case"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + L" " + std::to_wstring(c.args.size()));
+    EXPECT_EQ(GetOption(c.args, c.name), c.value);
+  }
+}
+
+TEST(CommandLine, CommaListsDropEmptyItemsAndTrimNothing) {
+  EXPECT_EQ(SplitCommaList(L",a,,b,"), (std::vector<std::wstring>{L"a", L"b"}));
+  EXPECT_EQ(SplitCommaList(L" a , b"), (std::vector<std::wstring>{L" a ", L" b"}));
+  EXPECT_TRUE(SplitCommaList(L"").empty());
+  EXPECT_TRUE(SplitCommaList(L",,,").empty());
+}
+
+TEST(CommandLine, UsageHasItsLinesInOrder) {
+  const auto& lines = UsageLines();
+  ASSERT_EQ(lines.size(), 22u);
+  EXPECT_EQ(lines[0], L"Cloister Update Utility - Usage");
+  EXPECT_EQ(lines[1], std::wstring(32, L'='));
+  EXPECT_EQ(lines[4], L"\tFreshen.exe [update|upgrade] software (/channel:[stable|preview|live]) {Options}");
+  EXPECT_EQ(lines[20], L"\t\tapply - install updates");
+  EXPECT_EQ(lines[21], L"");
+}
+
+TEST(Folders, TempFolderDropsOneTrailingBackslash) {
+  EXPECT_EQ(TempFolderFrom(L"C:\\t", L"C:\\sys\\"), L"C:\\t");
+  EXPECT_EQ(TempFolderFrom(L"C:\\t\\", L"C:\\sys\\"), L"C:\\t");
+  EXPECT_EQ(TempFolderFrom(L"C:\\t\\\\", L"C:\\sys\\"), L"C:\\t\\");
+  EXPECT_EQ(TempFolderFrom(L"", L"C:\\sys\\"), L"C:\\sys\\cloister-updater");
+  EXPECT_EQ(SecureFolder().substr(SecureFolder().size() - 22), L"\\Temp\\cloister-updater");
+}
+
+TEST(Arch, GivenValuesAreMapped) {
+  const std::pair<std::wstring, std::wstring> cases[] = {
+      {L"x86_64", L"x64"}, {L"i386", L"x86"}, {L"ARM64", L"a64"}, {L"A64", L"a64"}, {L"arm64", L"a64"},
+      {L"Arm64", L"Arm64"}, {L"amd64", L"amd64"}, {L"X86_64", L"X86_64"}, {L"x64", L"x64"},
+  };
+  for (const auto& [given, sent] : cases) {
+    SCOPED_TRACE(given);
+    EXPECT_EQ(MapArch(given), sent);
+  }
+}
+
+TEST(Arch, DetectedFromTheFirstNativeEntry) {
+  constexpr uint32_t kNative = 1u << 18;
+  EXPECT_EQ(ArchFromMachineEntries({0xF8664}), L"x64");  // as this Wine reports it
+  EXPECT_EQ(ArchFromMachineEntries({0x014C, kNative | 0xAA64}), L"a64");
+  EXPECT_EQ(ArchFromMachineEntries({kNative | 0x014C}), L"x86");
+  EXPECT_EQ(ArchFromMachineEntries({kNative | 0x01C4}), L"");
+  EXPECT_EQ(ArchFromMachineEntries({0x8664}), L"");
+  EXPECT_EQ(ArchFromMachineEntries({}), L"");
+  EXPECT_EQ(ArchFromProcessorArchitecture(0), L"x86");
+  EXPECT_EQ(ArchFromProcessorArchitecture(9), L"x64");
+  EXPECT_EQ(ArchFromProcessorArchitecture(12), L"a64");
+  EXPECT_EQ(ArchFromProcessorArchitecture(5), L"");
+  EXPECT_EQ(DetectArch(), L"x64");
+}
+
+TEST(Download, NameComesFromTheUrl) {
+  struct Case {
+    std::wstring url;
+    bool usable;
+    std::wstring name;
+  };
+  const Case cases[] = {
+      {L"https://localhost/dir/file.zip?x=1/2", true, L"file.zip"},
+      {L"https://localhost/dir/file.zip", true, L"file.zip"},
+      {L"https://localhost/dir/", true, L""},
+      {L"https://localhost/a?b", true, L"a"},
+      {L"file.zip", false, L""},
+      {L"", false, L""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    const auto name = DownloadName(c.url);
+    ASSERT_EQ(name.has_value(), c.usable);
+    if (name) {
+      EXPECT_EQ(*name, c.name);
+    }
+  }
+}
+
+TEST(RunSetup, CommandRunsTheCopyThenRemovesIt) {
+  EXPECT_EQ(SetupCommand(L"C:\\W\\Temp\\cu\\s.exe", L"/open_agent /SILENT", L"C:\\W\\Temp\\cu"),
+            L"/c \"\"C:\\W\\Temp\\cu\\s.exe\" /open_agent /SILENT & del \"C:\\W\\Temp\\cu\\s.exe\" & rmdir \"C:\\W\\Temp\\cu\"\"");
+}
+
+TEST(SystemRefusal, OnlyReleaseOperationsRunAsSystem) {
+  const std::pair<Arguments, bool> cases[] = {
+      {{L"update", L"x"}, false},  {{L"upgrade", L"x"}, false},  {{L"install", L"x"}, false},
+      {{L"modify"}, false},        {{L"print", L"u"}, true},     {{L"download", L"u"}, true},
+      {{L"run_setup", L"p"}, true}, {{L"Update", L"x"}, true},   {{L"C:\\Freshen.exe"}, true},
+  };
+  for (const auto& [args, refused] : cases) {
+    SCOPED_TRACE(args[0]);
+    EXPECT_EQ(RefusedAsSystem(args, true), refused);
+    EXPECT_FALSE(RefusedAsSystem(args, false));
+  }
+  EXPECT_FALSE(RefusedAsSystem({}, true));
+}
+
+TEST(SystemInfo, VersionAndFolderAreRead) {
+  EXPECT_EQ(RunOsVersion().major, 10u);  // the test environment reports Windows 10
+  const std::wstring folder = ProgramFolder();
+  EXPECT_FALSE(folder.empty());
+  EXPECT_NE(folder.back(), L'\\');
+  EXPECT_FALSE(RunsAsLocalSystem());
+}
+
+}  // namespace

@@ -1,0 +1,24 @@
+// Stands in for a platform setup program in the run_setup tests: records the arguments it got
+// in %TEMP%\<its own name>.ran, so the test sees that the checked copy really ran.
+#include <windows.h>
+
+#include <string>
+
+int wmain(int, wchar_t**) {
+  wchar_t self[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring name = self;
+  name = name.substr(name.rfind(L'\\') + 1);
+  wchar_t temp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
+  const std::wstring marker = std::wstring(temp) + name + L".ran";
+  const std::wstring line = GetCommandLineW();
+  // Written under another name first: the test waits for the marker and must find it whole.
+  const std::wstring part = marker + L".part";
+  HANDLE file = CreateFileW(part.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 1;
+  DWORD written = 0;
+  WriteFile(file, line.data(), static_cast<DWORD>(line.size() * sizeof(wchar_t)), &written, nullptr);
+  CloseHandle(file);
+  return MoveFileExW(part.c_str(), marker.c_str(), MOVEFILE_REPLACE_EXISTING) ? 0 : 1;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// Helpers of the update utility's tests: the build tree's folders as Windows paths, the test
+// update server's files, and running Freshen.exe with its output captured.
+
+#include <string>
+
+#include "updater/json.h"
+#include "updater/records.h"
+
+namespace freshen_testing {
+
+// A Linux path of the build machine as Wine sees it (drive Z: is the root).
+std::wstring WindowsPathOf(const std::string& linuxPath);
+std::wstring BuildFolder();
+// What the test update server serves at https://localhost/NAME is ServerRoot()\NAME.
+std::wstring ServerRoot();
+// Documents and files signed at build time with the test keys (make-signed.sh).
+std::wstring SignedFolder();
+std::wstring FreshenExe();
+
+// What the server's /bytes/N sends: byte i is i % 251.
+std::string PatternBytes(size_t size);
+
+struct RunResult {
+  long exitCode = -1000;  // -1000: it did not start or did not end in time
+  std::string output;     // standard output and standard error
+};
+// Runs a command line with its standard streams on pipes and waits for it.
+RunResult RunCaptured(const std::wstring& commandLine, unsigned long timeoutMs = 60000);
+
+// The file list of a release object as the utility reads it (later element wins per path).
+freshen::SFileMap FilesOf(const freshen::JsonValue& release);
+
+}  // namespace freshen_testing

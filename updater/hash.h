@@ -1,0 +1,30 @@
+#pragma once
+// SHA-256 through the system's CNG primitives, of files and of bytes in memory.
+
+#include <windows.h>
+#include <winternl.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "updater/owner.h"
+
+namespace freshen {
+
+using Digest = std::vector<unsigned char>;
+
+struct FileHash {
+  NTSTATUS status = 0;  // the first failing status, or success
+  Digest digest;        // empty on failure
+  UniqueHandle file;    // the file, still open, when the caller asked to keep it
+};
+
+// The file's digest; with keepOpen the open handle is handed back on success.
+FileHash HashFile(const std::wstring& path, bool keepOpen = false);
+// The digest of bytes in memory, or an empty digest when CNG fails.
+Digest HashBytes(std::string_view bytes);
+// 64 lower-case hexadecimal characters, high nibble first.
+std::wstring HexDigest(const Digest& digest);
+
+}  // namespace freshen
