@@ -298,6 +298,49 @@ TEST_F(PlatformAdapter, ProcessBoxNameTellsBoxedFromUnboxedAndTerminateEndsTheBo
   EndProcess(plain);
 }
 
+TEST_F(PlatformAdapter, ChildrenOfBoxedProgramsAnswerTheirBox) {
+  ScratchFolder scratch;
+  const std::wstring name = testing_support::UniqueName(L"parent") + L".exe";
+  // The program starts a copy of itself and ends; the copy stays.
+  ASSERT_TRUE(RunInBox(L"VelmoraAccount5", L"/wait", NamedChild(scratch, name), L"spawn 60000", true, 30000));
+  const std::vector<DWORD> left = ListProcessIds(name);
+  ASSERT_EQ(left.size(), 1u);
+  // The copy tags itself when it starts, a moment after its parent has ended.
+  std::wstring box;
+  for (int i = 0; i < 200 && box.empty(); ++i, Sleep(25)) box = ProcessBoxName(left.front());
+  EXPECT_EQ(box, L"VelmoraAccount5");
+  TerminateBoxPrograms(L"VelmoraAccount5");
+  EXPECT_TRUE(ListProcessIds(name).empty());
+}
+
+TEST_F(PlatformAdapter, StandinRefusesBoxNamesThatAreNoFolderNames) {
+  ScratchFolder scratch;
+  const std::wstring victim = scratch / L"victim\\keep.txt";
+  ASSERT_TRUE(testing_support::WriteBytes(victim, "keep"));
+  SetStandinSetting(L"VelmoraAccount2", L"FileRootPath", scratch / L"victim");
+  DWORD exitCode = 0;
+  for (const std::wstring& box : {std::wstring(L"..\\VelmoraAccount2"), std::wstring(L"Velmora Account2"), std::wstring(L"")}) {
+    SCOPED_TRACE(WideToUtf8(box));
+    EXPECT_TRUE(RunProcess(kFolder + L"\\Portal.exe", L"/box:" + box + L" /silent delete_sandbox_silent", true, 20000,
+                           &exitCode, nullptr, true));
+    EXPECT_NE(exitCode, 0u);
+  }
+  EXPECT_TRUE(FileExists(victim));
+}
+
+TEST_F(PlatformAdapter, StandinAcceptsTheUpdateUtilitysCalls) {
+  DWORD exitCode = 1;
+  for (const wchar_t* arguments : {L"scandll_silent", L"stop ClstSvc", L"stop ClstDrv", L"start ClstSvc"}) {
+    EXPECT_TRUE(RunProcess(kFolder + L"\\DrvCtl.exe", arguments, true, 20000, &exitCode, nullptr, true));
+    EXPECT_EQ(exitCode, 0u);
+  }
+  EXPECT_TRUE(RunProcess(kFolder + L"\\portal.exe", L"open_agent:upgrade", true, 20000, &exitCode, nullptr, true));
+  EXPECT_EQ(exitCode, 0u);
+  EXPECT_EQ(standin::ReadCallLog(), (Lines{L"DrvCtl.exe scandll_silent", L"DrvCtl.exe stop ClstSvc",
+                                           L"DrvCtl.exe stop ClstDrv", L"DrvCtl.exe start ClstSvc",
+                                           L"Portal.exe open_agent:upgrade"}));
+}
+
 TEST_F(PlatformAdapter, IsUnboxedSteamRunningLooksForSteamOutsideTheBoxes) {
   ScratchFolder scratch;
   const std::wstring steam = NamedChild(scratch, L"steam.exe");

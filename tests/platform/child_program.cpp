@@ -1,4 +1,5 @@
-// A program the process tests start: what it does is given by its arguments.
+// A program the process tests start: what it does is given by its arguments. Started inside a
+// stand-in box it tags itself as the stand-in programs do, so its own children answer the box.
 //   exit <code>          ends with that exit code
 //   sleep <ms>           waits, then ends with 0
 //   write <bytes>        writes that many bytes (a counting pattern) to standard output
@@ -10,6 +11,7 @@
 
 #include <string>
 
+#include "standins/common/box_tag.h"
 #include "standins/common/command_line.h"
 
 namespace {
@@ -22,6 +24,7 @@ void Write(const std::string& bytes) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  standin::TagOwnProcess();
   const std::wstring mode = argc > 1 ? argv[1] : L"";
   const unsigned long value = argc > 2 ? std::wcstoul(argv[2], nullptr, 10) : 0;
   if (mode == L"exit") return static_cast<int>(value);
