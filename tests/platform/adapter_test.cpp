@@ -438,12 +438,17 @@ TEST_F(PlatformAdapter, IsBoxReadyLooksForTheMarkerInsideTheBox) {
 }
 
 TEST_F(PlatformAdapter, HangingSettingsToolIsGivenUpAfterTheTimeLimit) {
-  standin::SetStandinControl(L"Hang", L"ClstIni.exe", L"40000");
+  standin::SetStandinControl(L"Hang", L"ClstIni.exe", L"21500");
   const size_t logSize = LogSize();
   const ULONGLONG start = GetTickCount64();
   EXPECT_FALSE(SetPlatformSetting(L"VelmoraAccount2", L"Enabled", L"y"));
   const ULONGLONG spent = GetTickCount64() - start;
-  for (DWORD id : ListProcessIds(L"ClstIni.exe")) EndProcess(id);
+  // Left to end by itself: ending a console program from outside can leave its console host
+  // behind, holding the test runner's output open.
+  for (DWORD id : ListProcessIds(L"ClstIni.exe")) {
+    UniqueHandle process(OpenProcess(SYNCHRONIZE, FALSE, id));
+    if (process) WaitForSingleObject(process.Get(), 10000);
+  }
   EXPECT_GE(spent, 19000u);
   EXPECT_LT(spent, 25000u);
   EXPECT_EQ(Messages(LogLinesSince(logSize)), (Lines{L"ClstIni set VelmoraAccount2 Enabled \"y\" -> 259"}));
