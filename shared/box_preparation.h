@@ -1,0 +1,12 @@
+#pragma once
+// Makes the Steam seen inside a box forget the computer's sign-in. Runs inside the box, whose
+// platform keeps every change there.
+
+#include <string>
+
+// The marker's content: informative only, its existence is what counts.
+inline constexpr char kBoxReadyMarkerText[] = "This box's Steam was readied by Velmora Dodududi.\r\n";
+
+// Deletes Steam's remembered sign-in, sets Steam's sign-in values and writes the box-ready
+// marker; true when the marker was written completely.
+bool PrepareBoxSteam();
