@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cwchar>
+#include <string>
 #include <vector>
 
 #include "launcher/launcher_page.h"
@@ -57,17 +58,22 @@ struct Usage {
 };
 
 Usage MeasureUsage() {
-  PROCESS_MEMORY_COUNTERS_EX memory{};
-  GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof memory);
+  // Wine fills only the basic record; its page-file usage is the process's private commit.
+  PROCESS_MEMORY_COUNTERS memory{};
+  memory.cb = sizeof memory;
+  GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory);
   DWORD handles = 0;
   GetProcessHandleCount(GetCurrentProcess(), &handles);
-  return {memory.PrivateUsage, handles, GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS),
+  return {memory.PagefileUsage, handles, GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS),
           GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS)};
 }
 
+// Wine answers some of these counts with 0; a 0 is printed as "n/a" rather than as a count.
+std::string Count(unsigned long value) { return value ? std::to_string(value) : std::string("n/a"); }
+
 void PrintUsage(const char* when, const Usage& u) {
-  std::printf("%-22s private %8zu KiB  handles %5lu  GDI %4lu  USER %4lu\n", when, u.privateBytes / 1024,
-              static_cast<unsigned long>(u.handles), static_cast<unsigned long>(u.gdi), static_cast<unsigned long>(u.user));
+  std::printf("%-22s private %8zu KiB  handles %5s  GDI %4s  USER %4s\n", when, u.privateBytes / 1024,
+              Count(u.handles).c_str(), Count(u.gdi).c_str(), Count(u.user).c_str());
 }
 
 std::wstring IdlerPath() {
@@ -134,9 +140,12 @@ int wmain(int argc, wchar_t** argv) {
   int playing = 0;
   for (int n = 1; n <= 6; ++n) playing += launcher.characters[n].gameProcessId != 0;
 
-  constexpr int kRounds = 200;
-  LARGE_INTEGER a, b, c;
+  constexpr int kRounds = 20;
+  LARGE_INTEGER a, b, c, p0, p1;
   size_t sink = 0;
+  QueryPerformanceCounter(&p0);
+  for (int i = 0; i < kRounds; ++i) sink += CountProcesses();
+  QueryPerformanceCounter(&p1);
   QueryPerformanceCounter(&a);
   for (int i = 0; i < kRounds; ++i) sink += Floor();
   QueryPerformanceCounter(&b);
@@ -148,6 +157,7 @@ int wmain(int argc, wchar_t** argv) {
   std::printf("processes %zu, top-level windows %zu, playing characters %d (of 6)\n", CountProcesses(), windowCount,
               playing);
   std::printf("floor (one process walk + one window walk with class names): %.3f ms\n", floorMs);
+  std::printf("  of which the process walk:                             %.3f ms\n", Seconds(p0, p1) * 1000 / kRounds);
   std::printf("one MonitorPass:                                         %.3f ms\n", passMs);
   std::printf("ratio pass / floor: %.2f (aim: at most 5)\n", passMs / floorMs);
   std::printf("monitor load at one pass a second: %.3f%% of one core (aim: under 1%%)\n", passMs / 10.0);
