@@ -10,13 +10,6 @@
 #include "shared/process.h"
 #include "shared/steam.h"
 
-namespace {
-
-constexpr uint64_t kStartTimeMs = 180000;
-constexpr uint64_t kPromptTimeMs = 300000;
-
-}  // namespace
-
 bool Launcher::StartCharacter(int n) {
   if (n < 1 || n > kHighestCharacter) return false;
   CharacterState& s = characters[n];
