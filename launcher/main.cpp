@@ -1,3 +1,59 @@
-#include <windows.h>
+// VelmoraDodududi.exe: the launcher window, single per computer, or with "--prepare-box" the
+// run inside a character's box that readies that box's Steam and exits.
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) { return 0; }
+#include <windows.h>
+#include <objbase.h>
+
+#include <cwchar>
+
+#include "launcher/launcher_page.h"
+#include "launcher/window_scan.h"
+#include "shared/box_preparation.h"
+#include "shared/handles.h"
+#include "shared/log.h"
+#include "ui/app.h"
+
+namespace {
+
+constexpr wchar_t kLauncherMutex[] = L"VelmoraDodududi.Launcher";
+
+int PrepareBox() {
+  const bool ready = PrepareBoxSteam();
+  WriteLog(ready ? L"--prepare-box done" : L"--prepare-box FAILED");
+  return ready ? 0 : 1;
+}
+
+int RunLauncherWindow(HINSTANCE instance) {
+  UniqueHandle mutex(CreateMutexW(nullptr, TRUE, kLauncherMutex));
+  if (GetLastError() == ERROR_ALREADY_EXISTS) {
+    BringWindowToFront(FindWindowW(ui::kPageClassName, kLauncherTitle));
+    return 0;
+  }
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  ui::RegisterPageClass(instance);
+
+  Launcher launcher;
+  if (!launcher.Create(kLauncherTitle, 600, 700, nullptr, false, nullptr)) {
+    mutex.Release();  // left to the system, which releases it with the process
+    return 1;
+  }
+  ShowWindow(launcher.hwnd, SW_SHOW);
+  SetFocus(launcher.hwnd);
+
+  Settings loaded = LoadSettings();
+  launcher.settings = std::move(loaded);
+  // The first pass runs before the timer so that games already running show at once.
+  launcher.MonitorPass(true);
+  SetTimer(launcher.hwnd, 1, 1000, nullptr);
+  const int exitCode = ui::RunMessageLoop();
+  if (mutex) ReleaseMutex(mutex.Get());
+  return exitCode;
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int) {
+  // A plain, case-sensitive search anywhere in the command line.
+  if (commandLine && std::wcsstr(commandLine, L"--prepare-box")) return PrepareBox();
+  return RunLauncherWindow(instance);
+}

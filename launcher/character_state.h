@@ -1,0 +1,34 @@
+#pragma once
+// The run-time record of one character. Nothing of it is stored: a new launcher rebuilds it
+// from the running processes and windows. Tick counts are GetTickCount64 milliseconds, 0 = not armed.
+
+#include <windows.h>
+
+#include <cstdint>
+
+struct CharacterState {
+  DWORD gameProcessId = 0;
+  uint64_t startDeadline = 0;   // a start is under way and fails at this time
+  uint64_t promptDeadline = 0;  // until then Steam's pop-ups are closed and its window minimised
+  bool signInShown = false;
+  bool steamMinimized = false;
+  bool accountChecked = false;
+  int serviceErrorCount = 0;
+  int restartCount = 0;
+  bool startTimedOut = false;
+  uint64_t nextStallCheck = 0;
+  uint64_t gameSeenAt = 0;
+  bool steamClosed = false;
+};
+
+enum class DisplayState { Idle, Starting, Playing };
+
+inline DisplayState DisplayStateOf(const CharacterState& state) {
+  if (state.gameProcessId != 0) return DisplayState::Playing;
+  return state.startDeadline != 0 ? DisplayState::Starting : DisplayState::Idle;
+}
+
+inline constexpr int kHighestCharacter = 6;
+// A start fails after three minutes; Steam's pop-ups are dealt with for five.
+inline constexpr uint64_t kStartTimeMs = 180000;
+inline constexpr uint64_t kPromptTimeMs = 300000;

@@ -1,0 +1,117 @@
+#include "launcher/launcher_page.h"
+
+#include "launcher/layout_cursor.h"
+#include "launcher/roster_layout.h"
+#include "launcher/roster_texts.h"
+#include "ui/dpi.h"
+#include "ui/message_page.h"
+
+namespace {
+
+constexpr COLORREF kOrdinaryText = RGB(36, 30, 24);
+constexpr COLORREF kSecondaryText = RGB(94, 85, 74);
+
+}  // namespace
+
+int Launcher::Layout(int width) {
+  const auto S = [this](int value) { return ui::Scale(value, dpi); };
+  const int k = settings.characterCount;
+  const RosterMetrics metrics = RosterMetricsFor(k);
+  const int x = S(28);
+  const int w = width - 2 * S(28);
+
+  const int bannerHeight = metrics.quarterBanner ? width / 4 : S(90);
+  banner = RECT{0, 0, width, bannerHeight};
+  LayoutCursor cursor(*this, x, w, bannerHeight + S(16));
+
+  if (metrics.showIntro) {
+    cursor.AddText(L"Press a button to start a character. Each character uses its own Steam account.", 15,
+                   kSecondaryText);
+    cursor.y += S(16);
+  }
+  const int B = S(metrics.buttonHeight);
+  const int G = S(metrics.gap);
+
+  int playing = 0;
+  for (int n = 1; n <= k; ++n) {
+    const ButtonCaption caption = CharacterCaption(characters[n], n, settings.names[n]);
+    buttons.push_back({kCharacterButtonBase + n, caption.label, caption.sublabel, caption.style, true, true,
+                       RECT{x, cursor.y, x + w, cursor.y + B}});
+    cursor.y += B + G;
+    if (DisplayStateOf(characters[n]) == DisplayState::Playing) ++playing;
+  }
+
+  if (metrics.showAddButton) {
+    buttons.push_back({kAddCharacterButton, L"+  Add another character", L"", ui::Plain, false, true,
+                       RECT{x, cursor.y, x + w, cursor.y + S(48)}});
+    cursor.y += S(48) + G + S(6);
+  }
+
+  const int P = S(metrics.playAllHeight);
+  const bool anyoneLeft = playing < k;
+  buttons.push_back({kPlayAllButton, PlayAllLabel(k), L"Starts every character that is not playing yet",
+                     anyoneLeft ? ui::Green : ui::Grey, true, anyoneLeft, RECT{x, cursor.y, x + w, cursor.y + P}});
+  cursor.y += P + S(20);
+
+  const int K = (w - S(14)) / 2;
+  buttons.push_back({kNamesButton, L"Names and characters", L"", ui::Plain, false, true,
+                     RECT{x, cursor.y, x + K, cursor.y + S(52)}});
+  buttons.push_back({kHelpButton, L"Help", L"", ui::Plain, false, true,
+                     RECT{x + w - K, cursor.y, x + w, cursor.y + S(52)}});
+  cursor.y += S(52) + S(18);
+
+  if (!statusText.empty()) {
+    cursor.AddText(statusText, 14, kOrdinaryText);
+    cursor.y += S(8);
+  }
+  cursor.AddText(L"You can close this window: the games keep running.", 12, kSecondaryText);
+  return cursor.y + S(20);
+}
+
+void Launcher::OnButton(int id) {
+  if (id > kCharacterButtonBase && id <= kCharacterButtonBase + kHighestCharacter) {
+    StartCharacter(id - kCharacterButtonBase);
+  } else if (id == kPlayAllButton) {
+    PlayAll();
+  } else if (id == kNamesButton) {
+    OpenNamesPage();
+  } else if (id == kHelpButton) {
+    ShowHelp();
+  } else if (id == kAddCharacterButton) {
+    AddCharacter();
+  }
+}
+
+void Launcher::OnTimer(UINT_PTR) { MonitorPass(false); }
+
+void Launcher::OnClose() {
+  // The games and every Steam keep running: closing only ends this window and its loop.
+  KillTimer(hwnd, 1);
+  DestroyWindow(hwnd);
+  PostQuitMessage(0);
+}
+
+void Launcher::PlayAll() {
+  for (int n = 1; n <= settings.characterCount; ++n) {
+    if (DisplayStateOf(characters[n]) != DisplayState::Idle) continue;
+    if (!StartCharacter(n)) break;
+  }
+}
+
+void Launcher::AddCharacter() {
+  if (settings.characterCount > 5) return;
+  const int n = settings.characterCount + 1;
+  if (ui::ShowMessage(hwnd, AddCharacterHeading(n), AddCharacterBody(n), {L"Add it", L"Cancel"}, false) != 0) return;
+  settings.characterCount = n;
+  SaveSettings(settings);  // a failed save is not reported: the new count holds for this run
+  statusText = AddedStatus(settings.names[n]);
+  Relayout();
+}
+
+void Launcher::ShowHelp() {
+  ui::ShowMessage(hwnd, L"How it works", HelpBody(settings.names[1], settings.names[2]), {L"OK"}, false);
+}
+
+void Launcher::OpenNamesPage() {
+  // The names page comes with the next piece of work; until then the button opens nothing.
+}

@@ -1,0 +1,214 @@
+// The once-a-second pass that keeps every character's run-time state current from the
+// running processes, the top-level windows and Steam's files. It keeps nothing between passes.
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include "launcher/launcher_page.h"
+#include "launcher/monitor_rules.h"
+#include "launcher/stall_check.h"
+#include "launcher/window_scan.h"
+#include "shared/box_commands.h"
+#include "shared/box_names.h"
+#include "shared/box_paths.h"
+#include "shared/files.h"
+#include "shared/handles.h"
+#include "shared/log.h"
+#include "shared/paths.h"
+#include "shared/platform.h"
+#include "shared/process.h"
+#include "shared/registry.h"
+#include "shared/steam.h"
+#include "shared/text.h"
+#include "shared/vdf.h"
+#include "ui/message_page.h"
+
+namespace {
+
+constexpr uint64_t kCloseSteamAfterMs = 20000;
+constexpr uint64_t kRestartPauseMs = 90000;
+constexpr int kMostRestarts = 2;
+constexpr int kServiceErrorAnswers = 3;
+constexpr UINT kTitleTimeoutMs = 500;
+
+constexpr const wchar_t* kBoxSteamProcesses[] = {L"steam.exe",          L"steamwebhelper.exe",
+                                                 L"gameoverlayui.exe",  L"gameoverlayui64.exe",
+                                                 L"steamerrorreporter.exe", L"steamerrorreporter64.exe"};
+
+GameTable ReadGameTable() {
+  std::vector<GameProcess> games;
+  for (DWORD id : ListProcessIds(kGameExeName)) games.push_back({id, ProcessBoxName(id)});
+  return BuildGameTable(games);
+}
+
+// Ends every Steam process of the box; returns how many ended.
+int EndBoxSteam(const std::wstring& box) {
+  int count = 0;
+  for (const wchar_t* name : kBoxSteamProcesses) {
+    for (DWORD id : ListProcessIds(name)) {
+      if (ToLower(ProcessBoxName(id)) != ToLower(box)) continue;
+      UniqueHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, id));
+      if (process && TerminateProcess(process.Get(), 0)) ++count;
+    }
+  }
+  return count;
+}
+
+std::wstring WindowTitle(HWND window) {
+  wchar_t buffer[257] = {};
+  const int length = GetWindowTextW(window, buffer, 257);
+  return std::wstring(buffer, length > 0 ? length : 0);
+}
+
+void TitleGameWindow(DWORD processId, const std::wstring& wanted) {
+  HWND window = FindGameWindow(processId);
+  if (!window || GameTitleIsRight(WindowTitle(window), wanted)) return;
+  // A hung game must not hold up the launcher: the title waits for the next pass instead.
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wanted.c_str()), SMTO_ABORTIFHUNG,
+                      kTitleTimeoutMs, &ignored);
+}
+
+void AnswerServiceError(const BoxedWindow& window) {
+  WriteLog(L"answering \"" + window.title + L"\" in " + window.boxName + L" with Cancel");
+  RECT client{};
+  GetClientRect(window.hwnd, &client);
+  const LPARAM point = ServiceErrorCancelPoint(client.right - client.left, client.bottom - client.top);
+  PostMessageW(window.hwnd, WM_MOUSEMOVE, 0, point);
+  PostMessageW(window.hwnd, WM_LBUTTONDOWN, MK_LBUTTON, point);
+  PostMessageW(window.hwnd, WM_LBUTTONUP, 0, point);
+}
+
+void ClosePopUp(const BoxedWindow& window) {
+  WriteLog(L"closing \"" + window.title + L"\" in " + window.boxName);
+  PostMessageW(window.hwnd, WM_CLOSE, 0, 0);
+}
+
+bool IsPromptPopUp(const std::wstring& title) {
+  return title == L"Valve Hardware Survey" || title == L"Special Offers" || title == L"Friends List" ||
+         title == L"What's New";
+}
+
+// Whether the box's Steam remembers the account the computer's own Steam signs in with.
+bool BoxUsesUsualAccount(int n) {
+  const std::wstring usual = ReadRegistryString(HKEY_CURRENT_USER, L"Software\\Valve\\Steam", L"AutoLoginUser");
+  if (usual.empty()) return false;
+  const std::wstring root = BoxRootFolder(BoxName(n));
+  const std::wstring steam = SteamFolder();
+  if (root.empty() || steam.empty()) return false;
+  const std::wstring logins =
+      ReadTextFile(MapIntoBox(root, steam + L"\\config\\loginusers.vdf", KnownFolder(FOLDERID_Profile)));
+  for (const std::wstring& account : FindVdfValues(logins, L"AccountName")) {
+    if (ToLower(account) == ToLower(usual)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void Launcher::MonitorPass(bool forceRelayout) { MonitorPassAt(forceRelayout, GetTickCount64()); }
+
+void Launcher::MonitorPassAt(bool forceRelayout, uint64_t now) {
+  bool relayout = forceRelayout;
+  const GameTable games = ReadGameTable();
+  const std::vector<BoxedWindow> boxedWindows = ListBoxedWindows();
+
+  for (int n = 1; n <= kHighestCharacter; ++n) {
+    CharacterState& s = characters[n];
+    const std::wstring& name = settings.names[n];
+    const std::wstring box = BoxName(n);
+
+    // A new process id is a new game: its clock starts again and its box's Steam may close again.
+    const DWORD game = games[n];
+    if (game != s.gameProcessId) {
+      if (game != 0) {
+        if (s.startDeadline != 0) statusText = name + L" is playing. Its window has its name at the top.";
+        s.gameProcessId = game;
+        s.startDeadline = 0;
+        s.gameSeenAt = now;
+        s.steamClosed = false;
+      } else {
+        s.gameProcessId = 0;
+      }
+      relayout = true;
+    }
+
+    if (n >= 2 && settings.closeSteamAfterStart && s.gameProcessId != 0 && !s.steamClosed &&
+        now - s.gameSeenAt >= kCloseSteamAfterMs) {
+      s.steamClosed = true;  // once per game, even when nothing could be ended
+      const int count = EndBoxSteam(box);
+      WriteLog(L"closed the Steam of " + box + L" after its game started (" + std::to_wstring(count) + L" processes)");
+      if (count != 0) {
+        statusText = L"The extra Steam of " + name + L" was closed to save memory; its game plays on.";
+        relayout = true;
+      }
+    }
+
+    if (s.startDeadline != 0 && s.startDeadline < now) {
+      s.startTimedOut = true;
+      s.startDeadline = 0;
+      statusText = name + L" did not start. Look for a Steam window that asks something, or press its button again.";
+      relayout = true;
+    }
+
+    if (s.gameProcessId != 0 && n <= settings.characterCount) {
+      TitleGameWindow(s.gameProcessId, kGameTitlePrefix + name);
+    }
+
+    bool signIn = false;
+    for (const BoxedWindow& window : boxedWindows) {
+      if (BoxNumber(window.boxName) != n) continue;
+      if (window.title == L"Sign in to Steam") {
+        signIn = true;
+      } else if (window.title == L"Steam Service Error") {
+        if (s.serviceErrorCount++ >= kServiceErrorAnswers) {
+          ClosePopUp(window);
+          s.serviceErrorCount = 0;
+        } else {
+          AnswerServiceError(window);
+        }
+      } else if (IsPromptPopUp(window.title)) {
+        if (now < s.promptDeadline) ClosePopUp(window);
+      } else if (window.title == L"Steam") {
+        if (s.gameProcessId != 0 && !s.steamMinimized && now < s.promptDeadline) {
+          ShowWindowAsync(window.hwnd, SW_MINIMIZE);
+          s.steamMinimized = true;
+        }
+      }
+    }
+
+    if (n == 1 && s.startDeadline != 0 && FindSteamSignInWindow()) signIn = true;
+
+    if (n >= 2 && s.startDeadline != 0 && s.gameProcessId == 0 && s.restartCount < kMostRestarts &&
+        now >= s.nextStallCheck && !signIn && CheckBoxSteamStall(n).stalled) {
+      s.restartCount += 1;
+      s.nextStallCheck = now + kRestartPauseMs;
+      WriteLog(L"the Steam of " + box + L" could not reach the Steam service and waits: starting it again");
+      TerminateBoxPrograms(box);
+      RunInBox(box, L"", FindSteamExe(), std::wstring(L"-silent -applaunch ") + kGameAppId, false, 60000);
+      s.startDeadline = now + kStartTimeMs;
+      s.promptDeadline = now + kPromptTimeMs;
+      statusText = L"Starting " + name + L"... almost there.";
+      relayout = true;
+    }
+
+    if (signIn != s.signInShown) {
+      s.signInShown = signIn;
+      relayout = true;
+    }
+
+    if (n >= 2 && !s.accountChecked && s.startDeadline == 0 && s.gameProcessId != 0 && BoxUsesUsualAccount(n)) {
+      // Set before the message: passes keep running inside its loop and must not show it again.
+      s.accountChecked = true;
+      ui::ShowMessage(hwnd, name + L" uses your usual Steam account",
+                      name + L" signed in with the same Steam account as " + settings.names[1] +
+                          L". Steam allows one account in one place only, so the other one is thrown off.\n\n"
+                          L"Each character needs its own Steam account. Use \"Names and characters\" and "
+                          L"\"Sign out\" for " +
+                          name + L", then sign in with its own account.",
+                      {L"OK"}, true);
+    }
+  }
+
+  if (relayout) Relayout();
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The monitor's decisions that need no window or process: which game belongs to whom, which
+// box a window class names, whether a game window's title is already right, where to click.
+
+#include <windows.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "launcher/character_state.h"
+
+inline constexpr wchar_t kGameTitlePrefix[] = L"Velmora Chronicles - ";
+
+// One running game process and the box it runs in (empty outside every box).
+struct GameProcess {
+  DWORD processId = 0;
+  std::wstring boxName;
+};
+
+// Index n holds the game of character n (1 to 6), 0 when none; the first one listed wins.
+using GameTable = std::array<DWORD, kHighestCharacter + 1>;
+GameTable BuildGameTable(const std::vector<GameProcess>& games);
+
+// "Sandbox:<box>:<class>" gives <box>; anything else gives empty.
+std::wstring BoxNameFromWindowClass(const std::wstring& className);
+
+// The title without the platform's "[#] " in front and " [#]" behind.
+std::wstring WithoutBoxMarks(const std::wstring& title);
+bool GameTitleIsRight(const std::wstring& currentTitle, const std::wstring& wanted);
+
+// The mouse lParam for the Cancel button of "Steam Service Error" in a client area of this size.
+LPARAM ServiceErrorCancelPoint(int clientWidth, int clientHeight);

@@ -1,0 +1,21 @@
+#pragma once
+// What the launcher page says: button captions by a character's state, the play-all caption,
+// and the texts of the add-character question and of the help.
+
+#include <string>
+
+#include "launcher/character_state.h"
+
+struct ButtonCaption {
+  std::wstring label;
+  std::wstring sublabel;
+  int style = 0;  // ui::ButtonStyle
+};
+
+ButtonCaption CharacterCaption(const CharacterState& state, int number, const std::wstring& name);
+std::wstring PlayAllLabel(int characterCount);
+
+std::wstring AddCharacterHeading(int number);
+std::wstring AddCharacterBody(int number);
+std::wstring AddedStatus(const std::wstring& name);
+std::wstring HelpBody(const std::wstring& firstName, const std::wstring& secondName);

@@ -1,0 +1,23 @@
+#pragma once
+// Finding the windows the monitor cares about among the desktop's top-level windows.
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+struct BoxedWindow {
+  HWND hwnd = nullptr;
+  std::wstring boxName;  // as written in the window's class name
+  std::wstring title;
+  std::wstring className;
+};
+
+// The first visible window of the process whose class name ends with "WindowsClass".
+HWND FindGameWindow(DWORD processId);
+// Visible windows of programs in the characters' boxes (box number 2 or more), in Z order.
+std::vector<BoxedWindow> ListBoxedWindows();
+// The computer's own Steam's sign-in window (boxed windows carry a prefix and never match).
+HWND FindSteamSignInWindow();
+// Restores a minimised window and brings it to the foreground; nothing for null.
+void BringWindowToFront(HWND window);
