@@ -2,7 +2,7 @@
 # The Windows environment of one build tree: a Wine prefix of its own, an Xvfb display and a
 # wineserver kept up while the tests run.
 #   wineenv.sh start BUILD_DIR   makes a fresh prefix (reports Windows 10, "Segoe UI" drawn
-#                                with DejaVu Sans), starts the display and the wineserver
+#                                with DejaVu Sans Condensed), starts the display and the wineserver
 #   wineenv.sh stop BUILD_DIR    ends both, by their process ids
 #   wineenv.sh shell BUILD_DIR   prints the export lines for a shell that wants to use it
 set -euo pipefail
