@@ -32,6 +32,24 @@ UniqueService OpenPlatformService(DWORD access) {
   return UniqueService(OpenServiceW(manager.Get(), kServiceName, access));
 }
 
+// A program that is in use (the library loaded by the test process itself) cannot be replaced;
+// one that already holds the same bytes needs no copy.
+std::string FileBytes(const std::wstring& path) {
+  UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr));
+  std::string bytes;
+  char chunk[65536];
+  DWORD read = 0;
+  while (file && ReadFile(file.Get(), chunk, sizeof chunk, &read, nullptr) && read > 0) bytes.append(chunk, read);
+  return bytes;
+}
+
+bool CopyProgram(const std::wstring& from, const std::wstring& to) {
+  if (CopyFileW(from.c_str(), to.c_str(), FALSE)) return true;
+  const std::string source = FileBytes(from);
+  return !source.empty() && FileBytes(to) == source;
+}
+
 bool RegisterService(const std::wstring& folder) {
   UniqueService manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
   if (!manager) return false;
@@ -60,7 +78,7 @@ bool InstallStandinPlatform(const std::wstring& folder) {
   if (!CreateFolders(folder)) return false;
   const std::wstring source = StandinProgramsFolder();
   for (const wchar_t* program : kPrograms) {
-    if (!CopyFileW(JoinPath(source, program).c_str(), JoinPath(folder, program).c_str(), FALSE)) return false;
+    if (!CopyProgram(JoinPath(source, program), JoinPath(folder, program))) return false;
   }
   DeleteFileW(CallLogPath(folder).c_str());
   DeleteFileW(SettingsIniPath(folder).c_str());

@@ -1,0 +1,64 @@
+// A program the process tests start: what it does is given by its arguments. Started inside a
+// stand-in box it tags itself as the stand-in programs do, so its own children answer the box.
+//   exit <code>          ends with that exit code
+//   sleep <ms>           waits, then ends with 0
+//   write <bytes>        writes that many bytes (a counting pattern) to standard output
+//   echo                 writes its own command line after the program word
+//   spawn <ms>           starts "sleep <ms>" of itself with its own standard output, writes
+//                        the child's process id, and ends at once (the child keeps the output
+//                        open)
+#include <windows.h>
+
+#include <string>
+
+#include "standins/common/box_tag.h"
+#include "standins/common/command_line.h"
+
+namespace {
+
+void Write(const std::string& bytes) {
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  standin::TagOwnProcess();
+  const std::wstring mode = argc > 1 ? argv[1] : L"";
+  const unsigned long value = argc > 2 ? std::wcstoul(argv[2], nullptr, 10) : 0;
+  if (mode == L"exit") return static_cast<int>(value);
+  if (mode == L"sleep") {
+    Sleep(value);
+    return 0;
+  }
+  if (mode == L"write") {
+    std::string bytes(value, '\0');
+    for (unsigned long i = 0; i < value; ++i) bytes[i] = static_cast<char>('a' + (i / 1000) % 26);
+    Write(bytes);
+    return 0;
+  }
+  if (mode == L"echo") {
+    const std::wstring arguments = standin::OwnArguments();
+    Write(std::string(arguments.begin(), arguments.end()));
+    return 0;
+  }
+  if (mode == L"spawn") {
+    wchar_t self[1024] = {};
+    GetModuleFileNameW(nullptr, self, 1024);
+    std::wstring line = L"\"" + std::wstring(self) + L"\" sleep " + std::to_wstring(value);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION info = {};
+    if (!CreateProcessW(self, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info)) return 9;
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    Write(std::to_string(info.dwProcessId));
+    return 0;
+  }
+  return 100;
+}
