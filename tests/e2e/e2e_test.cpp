@@ -87,6 +87,13 @@ std::vector<std::wstring> SteamRegistryValues() {
   return values;
 }
 
+// What a field of another process holds (its window text is not kept for other processes).
+std::wstring FieldText(HWND field) {
+  wchar_t text[128] = {};
+  SendMessageW(field, WM_GETTEXT, 128, reinterpret_cast<LPARAM>(text));
+  return text;
+}
+
 class EndToEnd : public testing::Test {
  protected:
   void SetUp() override {
@@ -146,7 +153,9 @@ TEST_F(EndToEnd, FirstRunSignsInOnceAndTheSecondStartAsksNothing) {
   Click(kCharacterButtonBase + 2);
   const SeenMessage first = Expect(FirstSignInMessage(L"Character 2"), L"1-first-time-message");
   EXPECT_EQ(CountLines(Log(), L"readying VelmoraAccount2"), 1u);
-  EXPECT_EQ(CountLines(Log(), L"--prepare-box done"), 1u);
+  // The run in the box writes its line into the box's own copy of the log.
+  const std::wstring boxLog = ReadTextFile(BoxCopy(2, LogFilePath()));
+  EXPECT_NE(boxLog.find(L"--prepare-box done"), std::wstring::npos);
   EXPECT_TRUE(IsBoxReady(2));
   EXPECT_TRUE(SteamsInBox(kBox2).empty());  // nothing starts before "Continue"
   const auto calls = standin::ReadCallLog();
@@ -211,7 +220,7 @@ TEST_F(EndToEnd, NamesPageRenamesAddsAndSignsOut) {
   ASSERT_TRUE(WaitFor([&] { return VisibleNameFields(page).size() == 3u; }));
   fields = VisibleNameFields(page);
   TypeInto(fields[2], L"Cyra");
-  EXPECT_EQ(WindowTitle(fields[0]), L"Aria");  // cleaned on the button press
+  EXPECT_EQ(FieldText(fields[0]), L"Aria");  // cleaned on the button press
   SaveScreenshot(page, L"4-names-page");
   ClickAt(page, NamesPageButtonRect(onPage, {}, kSaveButton));
   ASSERT_TRUE(WaitFor([&] { return !IsWindow(page); }));
@@ -240,9 +249,10 @@ TEST_F(EndToEnd, NamesPageRenamesAddsAndSignsOut) {
   Answer(question, 0);
   SaveScreenshot(page, L"4-signed-out");
   PressKey(page, VK_ESCAPE);
-  ASSERT_TRUE(WaitFor([&] { return !IsWindow(page); }, 60000));
-  EXPECT_TRUE(WaitFor([] { return ListProcessIds(L"VelmoraChronicles.exe").empty(); }));
-  EXPECT_FALSE(IsBoxReady(2));
+  // The sign-out is carried out once the page's window is gone.
+  ASSERT_TRUE(WaitFor([&] { return !IsWindow(page); }));
+  EXPECT_TRUE(WaitFor([] { return !IsBoxReady(2); }, 60000));
+  EXPECT_TRUE(ListProcessIds(L"VelmoraChronicles.exe").empty());
   EXPECT_EQ(CountLines(Log(), L"signing out VelmoraAccount2"), 1u);
   EXPECT_EQ(LoadSettings().names[2], L"Brannoc");
   Shot(L"4-after-sign-out");
