@@ -28,6 +28,7 @@
 #include "standins/cloister/install.h"
 #include "tests/e2e/launcher_driver.h"
 #include "tests/launcher/stand_in_world.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -86,6 +87,26 @@ std::vector<std::wstring> SteamRegistryValues() {
   RegCloseKey(key);
   return values;
 }
+
+// A default value of HKEY_CLASSES_ROOT replaced for the length of a scope.
+struct RegistryValueSwap {
+  RegistryValueSwap(std::wstring subkey, const std::wstring& value) : subkey(std::move(subkey)) {
+    wchar_t old[1024] = {};
+    DWORD size = sizeof old;
+    if (RegGetValueW(HKEY_CLASSES_ROOT, this->subkey.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, old, &size) ==
+        ERROR_SUCCESS) {
+      previous = old;
+    }
+    Set(value);
+  }
+  ~RegistryValueSwap() { Set(previous); }
+  void Set(const std::wstring& value) const {
+    RegSetKeyValueW(HKEY_CLASSES_ROOT, subkey.c_str(), nullptr, REG_SZ, value.c_str(),
+                    static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+  }
+  std::wstring subkey;
+  std::wstring previous;
+};
 
 // What a field of another process holds (its window text is not kept for other processes).
 std::wstring FieldText(HWND field) {
@@ -317,7 +338,17 @@ TEST_F(EndToEnd, MissingSteamGameOrPlatformStartNothing) {
   ASSERT_TRUE(MoveFileW(steamExe.c_str(), hidden.c_str()));
   Click(kCharacterButtonBase + 1);
   SeenMessage seen = Expect(SteamMissingMessage(), L"8-steam-missing");
-  Answer(seen, 1);
+  {
+    // This environment's browser is swapped for a command that writes down what it was asked
+    // to open, so nothing reaches the network.
+    testing_support::ScratchFolder scratch;
+    const std::wstring opened = scratch / L"opened.txt";
+    const RegistryValueSwap browser(L"https\\shell\\open\\command",
+                                    L"C:\\windows\\system32\\cmd.exe /c echo %1> \"" + opened + L"\"");
+    Answer(seen, 0);
+    EXPECT_TRUE(WaitFor([&] { return ReadTextFile(opened).find(kSteamDownloadPage) != std::wstring::npos; }));
+  }
+  EXPECT_TRUE(ListProcessIds(L"steam.exe").empty());
   ASSERT_TRUE(MoveFileW(hidden.c_str(), steamExe.c_str()));
 
   SCOPED_TRACE("game missing");
@@ -345,15 +376,16 @@ TEST_F(EndToEnd, MissingSteamGameOrPlatformStartNothing) {
 
 TEST_F(EndToEnd, SecondStartBringsTheFirstWindowForward) {
   Start();
-  HWND other = CreateWindowExW(0, L"STATIC", L"e2e other window", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200,
-                               nullptr, nullptr, nullptr, nullptr);
-  SetForegroundWindow(other);
+  // Minimised, the first window has to be restored to come forward: a change seen from here
+  // without depending on which window the display gave the focus to.
+  ShowWindow(launcher.window, SW_MINIMIZE);
+  ASSERT_TRUE(WaitFor([&] { return IsIconic(launcher.window) != FALSE; }));
   LauncherRun second;
   ASSERT_TRUE(second.Start(false));
   EXPECT_EQ(second.WaitForExit(30000), 0);
-  EXPECT_TRUE(WaitFor([&] { return GetForegroundWindow() == launcher.window; }, 5000));
-  EXPECT_TRUE(IsWindow(launcher.window));
-  DestroyWindow(other);
+  EXPECT_TRUE(WaitFor([&] { return !IsIconic(launcher.window); }, 5000));
+  EXPECT_TRUE(IsWindowVisible(launcher.window));
+  EXPECT_EQ(FindPageWindow(second.processId, kLauncherTitle), nullptr);
   Shot(L"9-brought-forward");
 }
 

@@ -88,6 +88,10 @@ size_t CountLogLines(const std::wstring& text) {
   return count;
 }
 
+// Whether settings were saved since the test began (merely asking for the file's path makes an
+// empty one).
+bool SettingsWritten() { return ReadTextFile(SettingsFilePath()).find(L"Count") != std::wstring::npos; }
+
 class NamesPageTest : public testing::Test {
  protected:
   void SetUp() override { DeleteFileW(SettingsFilePath().c_str()); }
@@ -191,7 +195,7 @@ TEST_F(NamesPageTest, CancelWithoutSignOutChangesNothing) {
     });
     EXPECT_EQ(launcher.page.settings.characterCount, 2);
     EXPECT_EQ(launcher.page.statusText, L"before");
-    EXPECT_FALSE(FileExists(SettingsFilePath()));
+    EXPECT_FALSE(SettingsWritten());
   }
 }
 
@@ -231,7 +235,7 @@ TEST_F(NamesPageTest, KeepItSignsNothingOut) {
         page.OnButton(21);
       },
       1);
-  EXPECT_FALSE(FileExists(SettingsFilePath()));
+  EXPECT_FALSE(SettingsWritten());
 }
 
 }  // namespace
