@@ -49,6 +49,8 @@ if [ ! -f "$demo/prefix/system.reg" ]; then
   wine reg add 'HKCU\Software\Wine' /v Version /d win10 /f >/dev/null 2>&1
   wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Segoe UI' /d 'DejaVu Sans' /f >/dev/null 2>&1
   wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Segoe UI Semibold' /d 'DejaVu Sans' /f >/dev/null 2>&1
+  # Let the new prefix settle (its first wineserver ends) before services are started in it.
+  wineserver -w
 fi
 wine "$world" 'C:\VelmoraDemo' </dev/null
 

@@ -19,7 +19,11 @@ int wmain(int argc, wchar_t** argv) {
   }
   const std::wstring folder = argv[1];
   CreateFolders(folder);
-  if (!standin::InstallStandinPlatform() || !standin::StartStandinService()) {
+  // A prefix made moments ago may still be starting its service manager: a few tries.
+  const bool installed = standin::InstallStandinPlatform();
+  bool started = false;
+  for (int attempt = 0; installed && !started && attempt < 3; ++attempt) started = standin::StartStandinService();
+  if (!started) {
     std::fwprintf(stderr, L"the stand-in platform could not be installed\n");
     return 1;
   }
