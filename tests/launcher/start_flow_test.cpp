@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <shlobj.h>
+#include <memory>
 
-#include "shared/box_commands.h"
+
 #include "shared/box_names.h"
 #include "shared/box_paths.h"
 #include "shared/files.h"
