@@ -29,3 +29,6 @@ inline DisplayState DisplayStateOf(const CharacterState& state) {
 }
 
 inline constexpr int kHighestCharacter = 6;
+// A start fails after three minutes; Steam's pop-ups are dealt with for five.
+inline constexpr uint64_t kStartTimeMs = 180000;
+inline constexpr uint64_t kPromptTimeMs = 300000;

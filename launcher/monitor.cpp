@@ -29,8 +29,6 @@ constexpr uint64_t kCloseSteamAfterMs = 20000;
 constexpr uint64_t kRestartPauseMs = 90000;
 constexpr int kMostRestarts = 2;
 constexpr int kServiceErrorAnswers = 3;
-constexpr uint64_t kStartTimeMs = 180000;
-constexpr uint64_t kPromptTimeMs = 300000;
 constexpr UINT kTitleTimeoutMs = 500;
 
 constexpr const wchar_t* kBoxSteamProcesses[] = {L"steam.exe",          L"steamwebhelper.exe",

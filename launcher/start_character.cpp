@@ -24,8 +24,6 @@
 
 namespace {
 
-constexpr uint64_t kStartTimeMs = 180000;
-constexpr uint64_t kPromptTimeMs = 300000;
 constexpr DWORD kPrepareBoxTimeoutMs = 60000;
 constexpr DWORD kRunInBoxTimeoutMs = 60000;
 

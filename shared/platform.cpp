@@ -10,7 +10,7 @@ namespace {
 
 constexpr wchar_t kServiceName[] = L"ClstSvc";
 constexpr wchar_t kServiceKey[] = L"SYSTEM\\CurrentControlSet\\Services\\ClstSvc";
-constexpr wchar_t kUninstallKeys[][72] = {
+constexpr const wchar_t* kUninstallKeys[] = {
     L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Cloister",
     L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Cloister-Plus_is1",
 };

@@ -5,7 +5,6 @@
 #include "shared/box_commands.h"
 #include "shared/box_names.h"
 #include "shared/log.h"
-#include "shared/paths.h"
 #include "shared/platform.h"
 #include "shared/process.h"
 #include "shared/text.h"

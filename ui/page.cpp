@@ -6,6 +6,15 @@
 
 namespace ui {
 
+Page::~Page() {
+  // A modal loop ended by WM_QUIT leaves the window up while its page goes: the window is
+  // detached first, so that its last messages never reach the destroyed page, then destroyed.
+  if (hwnd && IsWindow(hwnd) && GetWindowLongPtrW(hwnd, GWLP_USERDATA) == reinterpret_cast<LONG_PTR>(this)) {
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+    DestroyWindow(hwnd);
+  }
+}
+
 void Page::OnTimer(UINT_PTR) {}
 
 void Page::OnClose() { DestroyWindow(hwnd); }

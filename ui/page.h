@@ -37,7 +37,7 @@ struct Button {
 class Page {
  public:
   Page() = default;
-  virtual ~Page() = default;
+  virtual ~Page();
   Page(const Page&) = delete;
   Page& operator=(const Page&) = delete;
 

@@ -72,6 +72,7 @@ std::wstring DevicePathToDrivePath(const std::wstring& path) {
 }
 
 std::wstring BoxRoot(const std::wstring& platformFolder, const std::wstring& box) {
+  if (platformFolder.empty()) return DefaultBoxRootOf(box);
   const std::wstring configured = ReadIniValue(SettingsIniPath(platformFolder), box, L"FileRootPath");
   if (!configured.empty()) {
     const std::wstring root = DevicePathToDrivePath(configured);

@@ -189,6 +189,28 @@ TEST_F(MonitorTest, SignInShowsOnTheButtonExactlyWhileItsWindowIsUp) {
   EXPECT_EQ(launcher.page.buttons[1].sublabel, L"This can take a minute");
 }
 
+TEST_F(MonitorTest, ComputersSteamSignInShowsOnCharacterOnesButtonDuringItsStart) {
+  WNDCLASSW sdl{};
+  sdl.lpfnWndProc = DefWindowProcW;
+  sdl.hInstance = GetModuleHandleW(nullptr);
+  sdl.lpszClassName = L"SDL_app";
+  RegisterClassW(&sdl);
+  HWND signIn = CreateWindowExW(WS_EX_NOACTIVATE, L"SDL_app", L"Sign in to Steam", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50,
+                                nullptr, nullptr, sdl.hInstance, nullptr);
+  ASSERT_NE(signIn, nullptr);
+  TestLauncher launcher(2);
+  CharacterState& s = launcher.page.characters[1];
+  launcher.page.MonitorPass(false);
+  EXPECT_FALSE(s.signInShown);  // no start under way: not this character's business
+  ArmStart(s, GetTickCount64());
+  launcher.page.MonitorPass(false);
+  EXPECT_TRUE(s.signInShown);
+  EXPECT_EQ(launcher.page.buttons[0].sublabel, L"Steam wants you to sign in - see its window");
+  DestroyWindow(signIn);
+  launcher.page.MonitorPass(false);
+  EXPECT_FALSE(s.signInShown);
+}
+
 TEST_F(MonitorTest, StartIsDeclaredFailedAfterThreeMinutesAndALateGameIsStillTakenUp) {
   TestLauncher launcher(2);
   CharacterState& s = launcher.page.characters[2];
@@ -221,10 +243,17 @@ TEST_F(MonitorTest, StalledBoxSteamIsRestartedAtMostTwice90SecondsApart) {
     SCOPED_TRACE(i);
     launcher.page.MonitorPassAt(false, ticks[i]);
     EXPECT_EQ(s.restartCount, restarts[i]);
+    if (ticks[i] == now + 90000) {
+      EXPECT_EQ(launcher.page.statusText, L"Starting Bo... almost there.");
+      EXPECT_EQ(s.startDeadline, now + 90000 + 180000);
+      EXPECT_EQ(s.nextStallCheck, now + 90000 + 90000);
+    }
     // Each restart starts a fresh Steam in the box, which stalls again.
     EXPECT_TRUE(WaitFor([&] { return SteamEvents(L"VelmoraAccount2", L"stalled").size() == size_t(restarts[i]) + 1; }));
   }
-  EXPECT_EQ(s.startDeadline, now + 90000 + 180000 < now + 290000 ? 0u : now + 90000 + 180000);
+  // The second restart armed the start anew until now + 270000, which the last pass passed.
+  EXPECT_EQ(s.startDeadline, 0u);
+  EXPECT_TRUE(s.startTimedOut);
   EXPECT_EQ(SteamEvents(L"VelmoraAccount2", L"started -silent -applaunch 604118").size(), 3u);
 }
 

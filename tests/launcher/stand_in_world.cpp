@@ -164,6 +164,19 @@ void ClearSteamEvents() { DeleteFileW((g_steam.steamFolder + L"\\standin-events.
 
 void WriteScenario(const std::wstring& text) { ASSERT_TRUE(standin::WriteSteamScenario(g_steam, text)); }
 
+ScopedSettingsFile::ScopedSettingsFile() {
+  existed = FileExists(SettingsFilePath());
+  if (existed) saved = testing_support::ReadBytes(SettingsFilePath());
+}
+
+ScopedSettingsFile::~ScopedSettingsFile() {
+  if (existed) {
+    testing_support::WriteBytes(SettingsFilePath(), saved);
+  } else {
+    DeleteFileW(SettingsFilePath().c_str());
+  }
+}
+
 TestLauncher::TestLauncher(int characterCount) {
   page.settings.characterCount = characterCount;
   for (int n = 1; n <= kHighestCharacter; ++n) page.settings.names[n] = kNames[n];
@@ -174,20 +187,29 @@ TestLauncher::~TestLauncher() {
   if (page.hwnd) DestroyWindow(page.hwnd);
 }
 
-std::wstring HeadingOfMessageDuring(const std::function<void()>& body) {
-  static std::wstring heading;
-  heading.clear();
-  // The message's nested loop dispatches this thread timer: read the heading, then close it.
+ShownMessage MessageDuring(const std::function<void()>& body, int choice) {
+  static ShownMessage shown;
+  static int chosen;
+  shown = {};
+  chosen = choice;
+  // The message's nested loop dispatches this thread timer: read the message, then answer it.
   const UINT_PTR timer = SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR, DWORD) {
     HWND window = FindWindowW(ui::kPageClassName, L"Velmora Dodududi");
     if (!window) return;
-    auto* page = reinterpret_cast<ui::Page*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (auto* message = dynamic_cast<ui::MessagePage*>(page)) heading = message->heading;
-    PostMessageW(window, WM_CLOSE, 0, 0);
+    auto* message = dynamic_cast<ui::MessagePage*>(reinterpret_cast<ui::Page*>(GetWindowLongPtrW(window, GWLP_USERDATA)));
+    if (!message) return;
+    shown = {message->heading, message->body, message->labels, message->warning};
+    if (chosen >= 0) {
+      message->OnButton(chosen);
+    } else {
+      PostMessageW(window, WM_CLOSE, 0, 0);
+    }
   });
   body();
   KillTimer(nullptr, timer);
-  return heading;
+  return shown;
 }
+
+std::wstring HeadingOfMessageDuring(const std::function<void()>& body) { return MessageDuring(body, -1).heading; }
 
 }  // namespace launcher_testing

@@ -42,6 +42,14 @@ std::vector<std::wstring> SteamEvents(const std::wstring& boxOrComputer, const s
 void ClearSteamEvents();
 void WriteScenario(const std::wstring& text);
 
+// Keeps the user's settings file as it was before the test.
+struct ScopedSettingsFile {
+  ScopedSettingsFile();
+  ~ScopedSettingsFile();
+  std::string saved;
+  bool existed = false;
+};
+
 // A launcher page with its window created (hidden), the names "Ann", "Bo", "Cy", ...
 struct TestLauncher {
   explicit TestLauncher(int characterCount = 2);
@@ -49,7 +57,15 @@ struct TestLauncher {
   Launcher page;
 };
 
-// Runs `act` on the first message page that comes up while `body` runs; returns its heading.
+// What the first message page that came up while `body` ran showed, answered with button
+// `choice` (-1: closed without a choice). Empty when none came up.
+struct ShownMessage {
+  std::wstring heading;
+  std::wstring body;
+  std::vector<std::wstring> labels;
+  bool warning = false;
+};
+ShownMessage MessageDuring(const std::function<void()>& body, int choice);
 std::wstring HeadingOfMessageDuring(const std::function<void()>& body);
 
 }  // namespace launcher_testing

@@ -6,6 +6,7 @@
 #include "shared/box_names.h"
 #include "shared/box_paths.h"
 #include "shared/files.h"
+#include "shared/handles.h"
 #include "shared/paths.h"
 #include "shared/platform.h"
 #include "shared/platform_settings.h"
@@ -130,6 +131,52 @@ TEST_F(PlatformAdapter, PlatformFolderNeedsBothPrograms) {
     EXPECT_EQ(PlatformFolder(), kFolder);
   }
   EXPECT_EQ(Joined(standin::ReadCallLog()), "");
+}
+
+TEST_F(PlatformAdapter, UninstallCommandComesFromTheFirstEntryThatHasOne) {
+  const std::wstring first = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Cloister";
+  const std::wstring second = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Cloister-Plus_is1";
+  auto set = [](const std::wstring& key, const std::wstring& value, REGSAM view) {
+    UniqueKey handle;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE | view, nullptr,
+                              handle.Put(), nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(handle.Get(), L"QuietUninstallString", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+  };
+  auto remove = [](const std::wstring& key, REGSAM view) { RegDeleteKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), view, 0); };
+  remove(first, KEY_WOW64_64KEY);
+  remove(second, KEY_WOW64_64KEY);
+  EXPECT_EQ(PlatformUninstallCommand(), L"");
+
+  set(first, L"\"C:\\Program Files\\Cloister\\uninst.exe\" /S", KEY_WOW64_32KEY);
+  EXPECT_EQ(PlatformUninstallCommand(), L"") << "only the 64-bit view counts";
+  remove(first, KEY_WOW64_32KEY);
+
+  set(second, L"\"C:\\Program Files\\Cloister\\unins000.exe\" /SILENT", KEY_WOW64_64KEY);
+  EXPECT_EQ(PlatformUninstallCommand(), L"\"C:\\Program Files\\Cloister\\unins000.exe\" /SILENT");
+  set(first, L"", KEY_WOW64_64KEY);
+  EXPECT_EQ(PlatformUninstallCommand(), L"\"C:\\Program Files\\Cloister\\unins000.exe\" /SILENT");
+  set(first, L"\"C:\\Program Files\\Cloister\\uninst.exe\" /S", KEY_WOW64_64KEY);
+  EXPECT_EQ(PlatformUninstallCommand(), L"\"C:\\Program Files\\Cloister\\uninst.exe\" /S");
+  remove(first, KEY_WOW64_64KEY);
+  remove(second, KEY_WOW64_64KEY);
+}
+
+TEST_F(PlatformAdapter, RunInBoxLogsEvenWhenPortalDoesNotStart) {
+  const std::wstring portal = kFolder + L"\\Portal.exe";
+  const std::wstring aside = portal + L".aside";
+  ASSERT_TRUE(MoveFileW(portal.c_str(), aside.c_str()));
+  ASSERT_TRUE(testing_support::WriteBytes(portal, "not a program"));
+  const size_t logSize = LogSize();
+  EXPECT_FALSE(RunInBox(L"VelmoraAccount2", L"/wait", L"C:\\x.exe", L"a", true, 5000));
+  DeleteFileW(portal.c_str());
+  ASSERT_TRUE(MoveFileW(aside.c_str(), portal.c_str()));
+  const Lines messages = Messages(LogLinesSince(logSize));
+  ASSERT_EQ(messages.size(), 2u) << Joined(messages);
+  EXPECT_EQ(messages[0].rfind(L"could not start \"" + portal + L"\" /box:VelmoraAccount2 /wait \"C:\\x.exe\" a (error ", 0), 0u)
+      << WideToUtf8(messages[0]);
+  EXPECT_EQ(messages[1], L"Portal.exe /box:VelmoraAccount2 /wait \"C:\\x.exe\" a -> 0");
 }
 
 TEST_F(PlatformAdapter, ServiceStateIsSeen) {
@@ -391,12 +438,17 @@ TEST_F(PlatformAdapter, IsBoxReadyLooksForTheMarkerInsideTheBox) {
 }
 
 TEST_F(PlatformAdapter, HangingSettingsToolIsGivenUpAfterTheTimeLimit) {
-  standin::SetStandinControl(L"Hang", L"ClstIni.exe", L"40000");
+  standin::SetStandinControl(L"Hang", L"ClstIni.exe", L"21500");
   const size_t logSize = LogSize();
   const ULONGLONG start = GetTickCount64();
   EXPECT_FALSE(SetPlatformSetting(L"VelmoraAccount2", L"Enabled", L"y"));
   const ULONGLONG spent = GetTickCount64() - start;
-  for (DWORD id : ListProcessIds(L"ClstIni.exe")) EndProcess(id);
+  // Left to end by itself: ending a console program from outside can leave its console host
+  // behind, holding the test runner's output open.
+  for (DWORD id : ListProcessIds(L"ClstIni.exe")) {
+    UniqueHandle process(OpenProcess(SYNCHRONIZE, FALSE, id));
+    if (process) WaitForSingleObject(process.Get(), 10000);
+  }
   EXPECT_GE(spent, 19000u);
   EXPECT_LT(spent, 25000u);
   EXPECT_EQ(Messages(LogLinesSince(logSize)), (Lines{L"ClstIni set VelmoraAccount2 Enabled \"y\" -> 259"}));

@@ -1,5 +1,8 @@
 // A program the process tests start: what it does is given by its arguments. Started inside a
 // stand-in box it tags itself as the stand-in programs do, so its own children answer the box.
+// It is a window program without windows: a console program gets a console host process from
+// Wine, and a console host that outlives a child the test ended holds the test runner's output
+// open (seen as a test program that passed and then timed out).
 //   exit <code>          ends with that exit code
 //   sleep <ms>           waits, then ends with 0
 //   write <bytes>        writes that many bytes (a counting pattern) to standard output
@@ -10,6 +13,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "standins/common/box_tag.h"
 #include "standins/common/command_line.h"
@@ -23,10 +27,11 @@ void Write(const std::string& bytes) {
 
 }  // namespace
 
-int wmain(int argc, wchar_t** argv) {
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   standin::TagOwnProcess();
-  const std::wstring mode = argc > 1 ? argv[1] : L"";
-  const unsigned long value = argc > 2 ? std::wcstoul(argv[2], nullptr, 10) : 0;
+  const std::vector<standin::Word> words = standin::SplitWords(standin::OwnArguments());
+  const std::wstring mode = words.size() > 0 ? words[0].text : L"";
+  const unsigned long value = words.size() > 1 ? std::wcstoul(words[1].text.c_str(), nullptr, 10) : 0;
   if (mode == L"exit") return static_cast<int>(value);
   if (mode == L"sleep") {
     Sleep(value);
@@ -50,7 +55,7 @@ int wmain(int argc, wchar_t** argv) {
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdInput = nullptr;
     startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION info = {};

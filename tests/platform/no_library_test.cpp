@@ -58,7 +58,12 @@ TEST(PlatformWithoutLibrary, AnswersEmptyUntilTheLibraryAppears) {
 
   TerminateBoxPrograms(L"VelmoraAccount2");
   EXPECT_TRUE(ListProcessIds(L"steam.exe").empty());
+
+  // Removed again: no folder, no service, and the loaded library answers nothing new.
   standin::UninstallStandinPlatform();
+  EXPECT_EQ(PlatformFolder(), L"");
+  EXPECT_FALSE(IsPlatformServiceRunning());
+  EXPECT_FALSE(RunInBox(L"VelmoraAccount2", L"", steam, L"exit 0", true, 5000));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <shlobj.h>
 
+#include "shared/files.h"
 #include "shared/paths.h"
 #include "shared/text.h"
 #include "standins/common/box_tag.h"
@@ -51,6 +52,47 @@ TEST(StandinBoxView, WindowClassesAndTagsFollowTheBox) {
   standin::TagOwnProcess();
   EXPECT_EQ(standin::TaggedBox(GetCurrentProcessId()), L"VelmoraAccount3");
   SetEnvironmentVariableW(L"CLST_BOX", nullptr);
+}
+
+// What a boxed stand-in program (Steam, the game) does through the box view: its writes,
+// deletions and values stay in the box; outside the box the same calls act on the computer.
+TEST(StandinBoxView, BoxedProgramsChangeOnlyTheBox) {
+  testing_support::ScratchFolder scratch;
+  const std::wstring box = L"T" + std::to_wstring(GetCurrentProcessId());
+  const std::wstring host = scratch / L"Steam\\config\\loginusers.vdf";
+  ASSERT_TRUE(testing_support::WriteBytes(host, "host"));
+  const std::wstring subkey = L"Software\\VelmoraTests\\" + box;
+
+  SetEnvironmentVariableW(L"CLST_BOX", box.c_str());
+  const std::wstring root = standin::CurrentBoxRoot();
+  EXPECT_EQ(root, standin::DefaultBoxRootOf(box));
+  EXPECT_EQ(standin::BoxedPathForRead(host), host);  // nothing of its own yet
+
+  const std::wstring copy = standin::BoxedPathForWrite(host);
+  EXPECT_EQ(copy, standin::BoxCopyPath(root, host));
+  EXPECT_EQ(testing_support::ReadBytes(copy), "host");  // copied in before writing
+  ASSERT_TRUE(testing_support::WriteBytes(copy, "boxed"));
+  EXPECT_EQ(standin::BoxedPathForRead(host), copy);
+
+  EXPECT_TRUE(standin::BoxedDelete(host));
+  EXPECT_FALSE(standin::BoxedFileExists(host));
+  EXPECT_EQ(standin::BoxedPathForRead(host), L"");
+  EXPECT_EQ(testing_support::ReadBytes(host), "host");
+
+  EXPECT_TRUE(standin::WriteBoxedRegistryString(subkey, L"AutoLoginUser", L"boxed"));
+  EXPECT_TRUE(standin::WriteBoxedRegistryDword(subkey, L"RememberPassword", 1));
+  EXPECT_EQ(standin::ReadBoxedRegistryString(subkey, L"AutoLoginUser"), L"boxed");
+  EXPECT_EQ(standin::ReadBoxedRegistryDword(subkey, L"RememberPassword", 7), 1u);
+
+  SetEnvironmentVariableW(L"CLST_BOX", nullptr);
+  EXPECT_EQ(standin::ReadBoxedRegistryString(subkey, L"AutoLoginUser"), L"");
+  EXPECT_EQ(standin::ReadBoxedRegistryDword(subkey, L"RememberPassword", 7), 7u);
+  EXPECT_TRUE(standin::BoxedFileExists(host));
+
+  standin::RemoveBoxContents(L"", box);
+  EXPECT_FALSE(FolderExists(root));
+  RegDeleteTreeW(HKEY_CURRENT_USER, subkey.c_str());
+  RegDeleteKeyW(HKEY_CURRENT_USER, subkey.c_str());
 }
 
 TEST(StandinCommandLine, SplitsWordsAndKeepsTheRestUnchanged) {

@@ -11,9 +11,20 @@ struct GuiObjects {
   long user;
 };
 
-// Wine has no GetGuiResources (it answers 0 and ERROR_CALL_NOT_IMPLEMENTED). There the objects
-// are counted by probing handles: Wine takes a handle's index alone (high word 0) for a GDI
-// object or a window. USER objects are then this process's windows.
+BOOL CALLBACK CountWindow(HWND, LPARAM count) {
+  ++*reinterpret_cast<long*>(count);
+  return TRUE;
+}
+
+BOOL CALLBACK CountWindowAndChildren(HWND window, LPARAM count) {
+  CountWindow(window, count);
+  EnumChildWindows(window, CountWindow, count);
+  return TRUE;
+}
+
+// Wine has no GetGuiResources (it answers 0 and ERROR_CALL_NOT_IMPLEMENTED). There GDI objects
+// are counted by probing handles (Wine takes a GDI handle's index alone, high word 0), and
+// USER objects are the windows of this thread, the only one that makes any.
 GuiObjects CountGuiObjects() {
   SetLastError(0);
   const long gdi = static_cast<long>(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS));
@@ -21,15 +32,10 @@ GuiObjects CountGuiObjects() {
     return {gdi, static_cast<long>(GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS))};
   }
   GuiObjects counted = {0, 0};
+  EnumThreadWindows(GetCurrentThreadId(), CountWindowAndChildren, reinterpret_cast<LPARAM>(&counted.user));
+  // Counted after the windows: the first window call of a thread makes GDI objects of its own.
   for (ULONG_PTR index = 1; index <= 0xFFFF; ++index) {
     if (GetObjectType(reinterpret_cast<HGDIOBJ>(index))) ++counted.gdi;
-  }
-  for (ULONG_PTR index = 0x20; index <= 0xFFFF; index += 2) {  // Wine's window handles are even
-    const HWND window = reinterpret_cast<HWND>(index);
-    DWORD process = 0;
-    if (IsWindow(window) && GetWindowThreadProcessId(window, &process) && process == GetCurrentProcessId()) {
-      ++counted.user;
-    }
   }
   return counted;
 }

@@ -148,6 +148,9 @@ TEST_F(MessageTest, QuitWhileUpEndsItAndIsPassedOn) {
   MSG message = {};
   ASSERT_TRUE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
   EXPECT_EQ(message.wParam, 3u);
+  // Regression: the message's window outlived its page and later messages reached the freed page.
+  HWND left = FindWindowW(ui::kPageClassName, L"Velmora Dodududi");
+  EXPECT_EQ(left, nullptr);
 }
 
 TEST_F(MessageTest, LongBodyGrowsTheWindowInsideTheWorkArea) {
@@ -162,6 +165,27 @@ TEST_F(MessageTest, LongBodyGrowsTheWindowInsideTheWorkArea) {
     EXPECT_EQ(window.top, info.rcWork.top) << "moved up to the work area's top";
     Key(m, VK_ESCAPE);
   });
+}
+
+}  // namespace
+
+namespace {
+
+// Refuses every window this thread tries to create.
+LRESULT CALLBACK RefuseWindows(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_CREATEWND) return 1;
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST(MessageWithoutWindow, ReturnsMinusOneAndLeavesTheOwnerAlone) {
+  ui_testing::RegisterPageClassOnce();
+  HWND owner = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+  HHOOK hook = SetWindowsHookExW(WH_CBT, RefuseWindows, nullptr, GetCurrentThreadId());
+  ASSERT_NE(hook, nullptr);
+  EXPECT_EQ(ui::ShowMessage(owner, L"Heading", L"Body", {}, false), -1);
+  UnhookWindowsHookEx(hook);
+  EXPECT_TRUE(IsWindowEnabled(owner));
+  DestroyWindow(owner);
 }
 
 }  // namespace

@@ -369,6 +369,17 @@ TEST_F(PageTest, ModalLoopPassesWmQuitOn) {
   EXPECT_EQ(message.wParam, 5u);
 }
 
+TEST_F(PageTest, APageGoingBeforeItsWindowTakesTheWindowAlong) {
+  HWND window = nullptr;
+  {
+    SamplePage page;
+    page.layout = [](SamplePage&, int) { return 0; };
+    ASSERT_TRUE(page.Create(L"Short-lived", 200, 100, nullptr, false, nullptr));
+    window = page.hwnd;
+  }
+  EXPECT_FALSE(IsWindow(window));
+}
+
 TEST_F(PageTest, DpiChangeLaysThePageOutAtTheNewDpi) {
   SamplePage& page = MakePage({true}, 0);
   std::vector<int> lineHeights;

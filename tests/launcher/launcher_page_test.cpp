@@ -1,0 +1,235 @@
+// The launcher page: its layout for 2 to 6 characters, the captions by state, the buttons'
+// actions, and screenshots of it.
+
+#include <gtest/gtest.h>
+
+#include "launcher/launcher_page.h"
+#include "launcher/roster_texts.h"
+#include "tests/launcher/stand_in_world.h"
+#include "tests/ui/window_fixture.h"
+#include "ui/dpi.h"
+
+namespace {
+
+using launcher_testing::MessageDuring;
+using launcher_testing::TestLauncher;
+
+class LauncherPageTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { ui_testing::RegisterPageClassOnce(); }
+};
+
+const ui::Button* FindButton(const Launcher& page, int id) {
+  for (const ui::Button& b : page.buttons) {
+    if (b.id == id) return &b;
+  }
+  return nullptr;
+}
+
+TEST_F(LauncherPageTest, LayoutForTwoToSixCharacters) {
+  struct Case {
+    int k;
+    bool intro;
+    int buttonHeight, gap, playAllHeight;
+    const wchar_t* playAll;
+  } cases[] = {
+      {2, true, 96, 16, 84, L"\u25B6\u25B6  Play both"},   {3, true, 96, 16, 84, L"\u25B6\u25B6  Play all 3"},
+      {4, true, 80, 10, 64, L"\u25B6\u25B6  Play all 4"},  {5, false, 68, 10, 64, L"\u25B6\u25B6  Play all 5"},
+      {6, false, 68, 10, 64, L"\u25B6\u25B6  Play all 6"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.k);
+    TestLauncher launcher(c.k);
+    Launcher& page = launcher.page;
+    const int S = page.dpi;
+    const auto s = [S](int v) { return ui::Scale(v, S); };
+    const int width = page.ClientWidth();
+    ASSERT_EQ(width, s(600));
+    EXPECT_EQ(page.banner.bottom, c.k <= 3 ? width / 4 : s(90));
+    EXPECT_EQ(page.banner.right, width);
+    const int x = s(28), w = width - 2 * s(28);
+    int y = page.banner.bottom + s(16);
+    size_t text = 0;
+    if (c.intro) {
+      ASSERT_GT(page.texts.size(), text);
+      EXPECT_EQ(page.texts[text].text, L"Press a button to start a character. Each character uses its own Steam account.");
+      EXPECT_EQ(page.texts[text].points, 15);
+      EXPECT_EQ(page.texts[text].colour, RGB(94, 85, 74));
+      y = page.texts[text].rect.bottom + s(16);
+      ++text;
+    }
+    size_t index = 0;
+    for (int n = 1; n <= c.k; ++n, ++index) {
+      const ui::Button& b = page.buttons[index];
+      EXPECT_EQ(b.id, 100 + n);
+      EXPECT_TRUE(b.large);
+      EXPECT_EQ(b.rect.left, x);
+      EXPECT_EQ(b.rect.right, x + w);
+      EXPECT_EQ(b.rect.top, y);
+      EXPECT_EQ(b.rect.bottom, y + s(c.buttonHeight));
+      y += s(c.buttonHeight) + s(c.gap);
+    }
+    if (c.k != 6) {
+      const ui::Button& add = page.buttons[index++];
+      EXPECT_EQ(add.id, 203);
+      EXPECT_EQ(add.label, L"+  Add another character");
+      EXPECT_EQ(add.style, ui::Plain);
+      EXPECT_FALSE(add.large);
+      EXPECT_EQ(add.rect.bottom - add.rect.top, s(48));
+      EXPECT_EQ(add.rect.top, y);
+      y += s(48) + s(c.gap) + s(6);
+    } else {
+      EXPECT_EQ(FindButton(page, 203), nullptr);
+    }
+    const ui::Button& all = page.buttons[index++];
+    EXPECT_EQ(all.id, 200);
+    EXPECT_EQ(all.label, c.playAll);
+    EXPECT_EQ(all.sublabel, L"Starts every character that is not playing yet");
+    EXPECT_EQ(all.style, ui::Green);
+    EXPECT_TRUE(all.enabled);
+    EXPECT_EQ(all.rect.top, y);
+    EXPECT_EQ(all.rect.bottom, y + s(c.playAllHeight));
+    y += s(c.playAllHeight) + s(20);
+    const int K = (w - s(14)) / 2;
+    const ui::Button& names = page.buttons[index++];
+    const ui::Button& help = page.buttons[index++];
+    EXPECT_EQ(names.id, 201);
+    EXPECT_EQ(names.label, L"Names and characters");
+    EXPECT_EQ(names.rect.left, x);
+    EXPECT_EQ(names.rect.right, x + K);
+    EXPECT_EQ(help.id, 202);
+    EXPECT_EQ(help.label, L"Help");
+    EXPECT_EQ(help.rect.left, x + w - K);
+    EXPECT_EQ(help.rect.right, x + w);
+    EXPECT_EQ(help.rect.top, y);
+    EXPECT_EQ(help.rect.bottom, y + s(52));
+    EXPECT_EQ(index, page.buttons.size());
+    ASSERT_EQ(page.texts.size(), text + 1);
+    EXPECT_EQ(page.texts.back().text, L"You can close this window: the games keep running.");
+    EXPECT_EQ(page.texts.back().rect.top, y + s(52) + s(18));
+    RECT client{};
+    GetClientRect(page.hwnd, &client);
+    EXPECT_EQ(client.bottom, page.texts.back().rect.bottom + s(20));
+  }
+}
+
+TEST_F(LauncherPageTest, CaptionsFollowEachCharactersState) {
+  TestLauncher launcher(3);
+  Launcher& page = launcher.page;
+  page.characters[2].startDeadline = 1;
+  page.characters[3].startDeadline = 1;
+  page.characters[3].signInShown = true;
+  page.Relayout();
+  struct Expected {
+    const wchar_t* label;
+    const wchar_t* sublabel;
+    int style;
+  } expected[] = {
+      {L"\u25B6  Play Ann", L"Your usual Steam account", ui::Green},
+      {L"Starting Bo...", L"This can take a minute", ui::Grey},
+      {L"Starting Cy...", L"Steam wants you to sign in - see its window", ui::Grey},
+  };
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(page.buttons[i].label, expected[i].label);
+    EXPECT_EQ(page.buttons[i].sublabel, expected[i].sublabel);
+    EXPECT_EQ(page.buttons[i].style, expected[i].style);
+  }
+  // Starting characters count as not playing: play-all stays green and enabled.
+  EXPECT_TRUE(FindButton(page, 200)->enabled);
+  for (int n = 1; n <= 3; ++n) page.characters[n] = CharacterState{static_cast<DWORD>(n), 0};
+  page.statusText = L"Cy is playing. Its window has its name at the top.";
+  page.Relayout();
+  EXPECT_EQ(page.buttons[1].label, L"Bo is playing");
+  EXPECT_EQ(page.buttons[1].sublabel, L"Click to show its window");
+  EXPECT_EQ(page.buttons[1].style, ui::Blue);
+  EXPECT_FALSE(FindButton(page, 200)->enabled);
+  EXPECT_EQ(FindButton(page, 200)->style, ui::Grey);
+  EXPECT_EQ(page.texts[page.texts.size() - 2].text, L"Cy is playing. Its window has its name at the top.");
+  EXPECT_EQ(page.texts[page.texts.size() - 2].points, 14);
+  EXPECT_EQ(CharacterCaption(CharacterState{}, 5, L"Eve").sublabel, L"Steam account 5");
+}
+
+TEST_F(LauncherPageTest, AddAnotherCharacterAsksAndAddsOnlyOnAddIt) {
+  launcher_testing::ScopedSettingsFile settingsFile;
+  TestLauncher launcher(2);
+  Launcher& page = launcher.page;
+  page.settings.names[3] = L"Character 3";
+  const auto shown = MessageDuring([&] { page.OnButton(203); }, 1);
+  EXPECT_EQ(shown.heading, L"Add Character 3?");
+  EXPECT_EQ(shown.body,
+            L"Each character needs a Steam account of its own. Character 3 will use Steam account 3: the first time "
+            L"you press its button, Steam asks you to sign in to it.\n\nYou can give it its name with \"Names and "
+            L"characters\".\n\nEach character also needs memory: three or more at once want a reasonably strong computer.");
+  EXPECT_EQ(shown.labels, (std::vector<std::wstring>{L"Add it", L"Cancel"}));
+  EXPECT_FALSE(shown.warning);
+  EXPECT_EQ(page.settings.characterCount, 2);
+  MessageDuring([&] { page.OnButton(203); }, -1);
+  EXPECT_EQ(page.settings.characterCount, 2);
+  MessageDuring([&] { page.OnButton(203); }, 0);
+  EXPECT_EQ(page.settings.characterCount, 3);
+  EXPECT_EQ(page.statusText, L"Added Character 3. Press its button to sign in with its Steam account.");
+  EXPECT_EQ(LoadSettings().characterCount, 3);
+  EXPECT_EQ(page.buttons[2].id, 103);
+  page.settings.characterCount = 6;
+  page.Relayout();
+  EXPECT_EQ(MessageDuring([&] { page.AddCharacter(); }, 0).heading, L"");  // six is the most
+}
+
+TEST_F(LauncherPageTest, HelpNamesTheFirstTwoCharacters) {
+  TestLauncher launcher(4);
+  const auto shown = MessageDuring([&] { launcher.page.OnButton(202); }, 0);
+  EXPECT_EQ(shown.heading, L"How it works");
+  EXPECT_EQ(shown.labels, std::vector<std::wstring>{L"OK"});
+  EXPECT_EQ(shown.body.rfind(L"\u2022 Ann plays on your usual Steam account.\n\u2022 Bo plays on your second Steam account.", 0), 0u);
+  EXPECT_NE(shown.body.find(L"Game rule: during game events, at most two accounts may be logged in at the same time."),
+            std::wstring::npos);
+}
+
+TEST_F(LauncherPageTest, EscapeClosesTheLauncher) {
+  TestLauncher launcher(2);
+  HWND window = launcher.page.hwnd;
+  SetTimer(window, 1, 1000, nullptr);
+  SendMessageW(window, WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_FALSE(IsWindow(window));
+  MSG message;
+  EXPECT_TRUE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(message.wParam, 0u);
+  launcher.page.hwnd = nullptr;
+}
+
+class LauncherScreenshots : public LauncherPageTest {
+ protected:
+  static void Save(Launcher& page, const std::wstring& name) {
+    ShowWindow(page.hwnd, SW_SHOW);
+    SetForegroundWindow(page.hwnd);
+    ui_testing::Pump();
+    InvalidateRect(page.hwnd, nullptr, FALSE);
+    UpdateWindow(page.hwnd);
+    const ui_testing::Pixels shot = ui_testing::Capture(page.hwnd);
+    EXPECT_TRUE(ui_testing::WritePng(ui_testing::ScreenshotFolder() + L"\\" + name, shot)) << "cannot write the picture";
+    // The first character button's green shows where the layout put it.
+    EXPECT_TRUE(ui_testing::AnyPixelNear(shot, page.buttons[0].rect, RGB(46, 125, 50), 8));
+  }
+};
+
+TEST_F(LauncherScreenshots, TwoFourAndSixCharacters) {
+  for (int k : {2, 4, 6}) {
+    SCOPED_TRACE(k);
+    TestLauncher launcher(k);
+    Save(launcher.page, L"launcher-" + std::to_wstring(k) + L"-characters.png");
+  }
+}
+
+TEST_F(LauncherScreenshots, IdleStartingWithSignInAndPlaying) {
+  TestLauncher launcher(3);
+  Launcher& page = launcher.page;
+  page.characters[2].startDeadline = 1;
+  page.characters[2].signInShown = true;
+  page.characters[3].gameProcessId = 1234;
+  page.statusText = L"Cy is playing. Its window has its name at the top.";
+  page.Relayout();
+  Save(page, L"launcher-idle-starting-playing.png");
+}
+
+}  // namespace
