@@ -282,19 +282,32 @@ TEST_F(EndToEnd, NamesPageRenamesAddsAndSignsOut) {
   EXPECT_TRUE(SteamsInBox(kBox2).empty());
 }
 
-TEST_F(EndToEnd, StalledBoxSteamIsStartedAgain) {
+TEST_F(EndToEnd, StalledBoxSteamIsRestartedTwiceThenTheStartFails) {
   ReadyBox(2, kSecondAccount);
   WriteScenario(L"[Default]\r\nSignInMs=1\r\n[" + std::wstring(kBox2) + L"]\r\nAccount=" + kSecondAccount +
                 L"\r\nStall=1\r\nStallBackdateS=120\r\nGame=0\r\n");
+  // Here a start fails after 6 s instead of 3 minutes, and restarts are 3 s apart, not 90.
+  launcher.exe = ShortDeadlinesLauncherPath();
   Start();
   Click(kCharacterButtonBase + 2);
   const std::wstring restart = L"the Steam of VelmoraAccount2 could not reach the Steam service and waits: starting it "
                                L"again";
-  ASSERT_TRUE(WaitFor([&] { return CountLines(Log(), restart) == 1; }, 60000));
-  WaitFor([] { return false; }, 1000);
+  ASSERT_TRUE(WaitFor([&] { return CountLines(Log(), restart) >= 1; }, 30000));
   Shot(L"5-almost-there");
-  EXPECT_EQ(CountLines(Log(), restart), 1u);  // the next try waits its pause
-  EXPECT_TRUE(WaitFor([] { return !SteamsInBox(kBox2).empty(); }));
+  // After the second restart the start runs out of time: the button offers Play again.
+  ASSERT_TRUE(WaitFor([&] { return CountLines(Log(), restart) == 2; }, 30000));
+  ASSERT_TRUE(WaitForStyle(kCharacterButtonBase + 2, ui::Green));
+  Shot(L"5-did-not-start");
+  WaitFor([] { return false; }, 4000);  // longer than a restart pause: no third restart
+  EXPECT_EQ(CountLines(Log(), restart), 2u);
+  ASSERT_FALSE(SteamsInBox(kBox2).empty());
+
+  // The next press finds the box Steam still waiting at the licence and ends it first.
+  Click(kCharacterButtonBase + 2);
+  EXPECT_TRUE(WaitFor([&] {
+    return CountLines(Log(), L"the Steam of VelmoraAccount2 still waits after the EULA: starting it again") == 1;
+  }, 30000));
+  EXPECT_TRUE(WaitFor([&] { return CountLines(Log(), L"play character 2 in VelmoraAccount2") == 2; }, 30000));
 }
 
 TEST_F(EndToEnd, CloseSteamOptionEndsTheBoxSteamOnceTheGameRuns) {

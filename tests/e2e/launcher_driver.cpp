@@ -11,6 +11,7 @@
 #include "shared/text.h"
 #include "standins/cloister/install.h"
 #include "tests/launcher/stand_in_world.h"
+#include "tests/support/scratch.h"
 #include "ui/drawing.h"
 #include "ui/gdi.h"
 #include "ui/message_page.h"
@@ -57,10 +58,14 @@ int ClientHeight(HWND window) {
 
 std::wstring LauncherExePath() { return ParentFolder(standin::StandinProgramsFolder()) + L"\\VelmoraDodududi.exe"; }
 
+std::wstring ShortDeadlinesLauncherPath() {
+  return testing_support::TestProgramFolder() + L"\\VelmoraDodududi-ShortDeadlines.exe";
+}
+
 LauncherRun::~LauncherRun() { End(); }
 
 bool LauncherRun::Start(bool waitForWindow) {
-  std::wstring commandLine = Quote(LauncherExePath());
+  std::wstring commandLine = Quote(exe);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};

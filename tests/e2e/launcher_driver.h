@@ -16,6 +16,8 @@ namespace e2e {
 
 // build\bin\VelmoraDodududi.exe of the build under test.
 std::wstring LauncherExePath();
+// The test-only build with thirty times shorter start deadlines and restart pauses.
+std::wstring ShortDeadlinesLauncherPath();
 
 // One started launcher; ended by its process id when the test is done with it.
 struct LauncherRun {
@@ -31,6 +33,7 @@ struct LauncherRun {
   long WaitForExit(DWORD timeoutMs);
   void End();
 
+  std::wstring exe = LauncherExePath();
   HANDLE process = nullptr;
   DWORD processId = 0;
   HWND window = nullptr;
