@@ -29,6 +29,13 @@ inline DisplayState DisplayStateOf(const CharacterState& state) {
 }
 
 inline constexpr int kHighestCharacter = 6;
+// The end-to-end tests run failed and stalled starts against a second, test-only build of the
+// launcher whose waits are thirty times shorter; the shipped program is built without it.
+#ifdef VELMORA_SHORT_DEADLINES
+inline constexpr uint64_t kDeadlineDivisor = 30;
+#else
+inline constexpr uint64_t kDeadlineDivisor = 1;
+#endif
 // A start fails after three minutes; Steam's pop-ups are dealt with for five.
-inline constexpr uint64_t kStartTimeMs = 180000;
-inline constexpr uint64_t kPromptTimeMs = 300000;
+inline constexpr uint64_t kStartTimeMs = 180000 / kDeadlineDivisor;
+inline constexpr uint64_t kPromptTimeMs = 300000 / kDeadlineDivisor;

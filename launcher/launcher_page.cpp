@@ -111,7 +111,3 @@ void Launcher::AddCharacter() {
 void Launcher::ShowHelp() {
   ui::ShowMessage(hwnd, L"How it works", HelpBody(settings.names[1], settings.names[2]), {L"OK"}, false);
 }
-
-void Launcher::OpenNamesPage() {
-  // The names page comes with the next piece of work; until then the button opens nothing.
-}

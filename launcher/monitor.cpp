@@ -26,7 +26,7 @@
 namespace {
 
 constexpr uint64_t kCloseSteamAfterMs = 20000;
-constexpr uint64_t kRestartPauseMs = 90000;
+constexpr uint64_t kRestartPauseMs = 90000 / kDeadlineDivisor;
 constexpr int kMostRestarts = 2;
 constexpr int kServiceErrorAnswers = 3;
 constexpr UINT kTitleTimeoutMs = 500;

@@ -1,36 +1,117 @@
-// Starting a character: the game is launched through its Steam, and the monitor watches the
-// start from then on. The checks, the box readying and the first-time sign-in explanation
-// before the launch come with the next piece of work.
+// Starting a character: the checks that Steam, the game and the platform are there, the box's
+// first readying and the one-time sign-in explanation, then Steam asked to launch the game.
+// The start does not wait for the game: the monitor watches it from then on.
+
+#include <windows.h>
+#include <shellapi.h>
 
 #include "launcher/launcher_page.h"
+#include "launcher/stall_check.h"
+#include "launcher/start_texts.h"
 #include "launcher/window_scan.h"
 #include "shared/box_commands.h"
 #include "shared/box_names.h"
+#include "shared/box_paths.h"
 #include "shared/log.h"
+#include "shared/paths.h"
+#include "shared/platform.h"
+#include "shared/platform_settings.h"
 #include "shared/process.h"
 #include "shared/steam.h"
+#include "shared/steam_website.h"
+#include "shared/text.h"
+#include "ui/message_page.h"
+
+namespace {
+
+constexpr DWORD kPrepareBoxTimeoutMs = 60000;
+constexpr DWORD kRunInBoxTimeoutMs = 60000;
+
+int Show(HWND owner, const StartMessage& message) {
+  return ui::ShowMessage(owner, message.heading, message.body, message.buttons, message.warning);
+}
+
+bool IsSteamRunningInBox(const std::wstring& box) {
+  for (DWORD id : ListProcessIds(L"steam.exe")) {
+    if (ToLower(ProcessBoxName(id)) == ToLower(box)) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 bool Launcher::StartCharacter(int n) {
   if (n < 1 || n > kHighestCharacter) return false;
   CharacterState& s = characters[n];
-  const std::wstring& name = settings.names[n];
+  const std::wstring name = settings.names[n];
+
   if (s.gameProcessId != 0) {
     BringWindowToFront(FindGameWindow(s.gameProcessId));
-    statusText = name + L" is already playing: here is its window.";
+    statusText = AlreadyPlayingStatus(name);
     Relayout();
     return true;
   }
+
+  if (FindSteamExe().empty()) {
+    if (Show(hwnd, SteamMissingMessage()) == 0) {
+      ShellExecuteW(hwnd, L"open", kSteamDownloadPage, nullptr, nullptr, SW_SHOWNORMAL);
+    }
+    return false;
+  }
+  if (FindGameFolder().empty()) {
+    if (Show(hwnd, GameMissingMessage()) == 0) {
+      RunProcess(FindSteamExe(), std::wstring(L"steam://install/") + kGameAppId, false, 0, nullptr, nullptr, false);
+    }
+    return false;
+  }
+  if (n >= 2 && !IsPlatformServiceRunning()) {
+    Show(hwnd, PlatformMissingMessage());
+    return false;
+  }
+
   const std::wstring steamExe = FindSteamExe();
-  if (steamExe.empty()) return false;
   const std::wstring arguments = std::wstring(L"-silent -applaunch ") + kGameAppId;
   if (n == 1) {
     WriteLog(L"play character 1 in the computer's Steam");
-    if (!RunProcess(steamExe, arguments, false, 0, nullptr, nullptr, false)) return false;
+    if (!RunProcess(steamExe, arguments, false, 0, nullptr, nullptr, false)) {
+      Show(hwnd, SteamDidNotStartMessage(n, name));
+      return false;
+    }
   } else {
     const std::wstring box = BoxName(n);
+    // The waits below block this thread; the wait cursor is the only sign of progress until
+    // the mouse next moves.
+    SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+    DisablePlatformAutoStart();
+    if (!ConfigureBox(n, FindGameFolder())) WriteLog(L"the settings of " + box + L" could not all be written");
+
+    if (!IsBoxReady(n)) {
+      WriteLog(L"readying " + box);
+      // Only the marker tells whether the run in the box worked: the platform's start program
+      // does not hand the exit code on.
+      RunInBox(box, L"/hide_window /wait", OwnExePath(), L"--prepare-box", true, kPrepareBoxTimeoutMs);
+      if (!IsBoxReady(n)) {
+        Show(hwnd, BoxNotReadyMessage(name));
+        return false;
+      }
+    }
+
+    if (!BoxHasSteamAccount(n) && Show(hwnd, FirstSignInMessage(name)) != 0) return false;
+
+    // A box Steam that stalled at the game's licence agreement holds the box: a new start
+    // only reaches it, so it is ended first.
+    if (s.startTimedOut && IsSteamRunningInBox(box) && CheckBoxSteamStall(n).waiting) {
+      WriteLog(L"the Steam of " + box + L" still waits after the EULA: starting it again");
+      TerminateBoxPrograms(box);
+    }
+
     WriteLog(L"play character " + std::to_wstring(n) + L" in " + box);
-    if (!RunInBox(box, L"", steamExe, arguments, false, 60000)) return false;
+    if (!RunInBox(box, L"", steamExe, arguments, false, kRunInBoxTimeoutMs)) {
+      Show(hwnd, SteamDidNotStartMessage(n, name));
+      return false;
+    }
   }
+
   const uint64_t now = GetTickCount64();
   s.promptDeadline = now + kPromptTimeMs;
   s.startDeadline = now + kStartTimeMs;
@@ -38,7 +119,7 @@ bool Launcher::StartCharacter(int n) {
   s.serviceErrorCount = 0;
   s.restartCount = 0;
   s.startTimedOut = false;
-  statusText = L"Starting " + name + L"... Steam is opening the game.";
+  statusText = StartingStatus(name);
   Relayout();
   return true;
 }

@@ -1,0 +1,191 @@
+#include "launcher/settings_page.h"
+
+#include <algorithm>
+
+#include "launcher/launcher_page.h"
+#include "launcher/layout_cursor.h"
+#include "shared/box_commands.h"
+#include "shared/box_names.h"
+#include "shared/log.h"
+#include "ui/app.h"
+#include "ui/dpi.h"
+#include "ui/fonts.h"
+#include "ui/message_page.h"
+
+namespace {
+
+constexpr COLORREF kOrdinaryText = RGB(36, 30, 24);
+constexpr COLORREF kSecondaryText = RGB(94, 85, 74);
+// GetWindowTextW's limit: longer than a name may be, so that cleaning sees what was typed.
+constexpr int kNameReadLength = 64;
+
+std::wstring CharacterFieldLabel(int k) {
+  if (k == 1) return L"Character 1 - your usual Steam account";
+  return L"Character " + std::to_wstring(k) + L" - Steam account " + std::to_wstring(k);
+}
+
+}  // namespace
+
+std::wstring CloseSteamOptionLabel(bool on) {
+  return on ? L"\u2611  Close the extra Steam after the game starts: ON"
+            : L"\u2610  Close the extra Steam after the game starts: OFF";
+}
+
+std::wstring NamesSavedStatus(bool anySignedOut) {
+  return anySignedOut ? L"Saved. Steam has forgotten the account(s) you signed out." : L"Saved.";
+}
+
+bool SettingsPage::IsSignedOut(int number) const {
+  return std::find(signedOut.begin(), signedOut.end(), number) != signedOut.end();
+}
+
+int SettingsPage::Layout(int width) {
+  const auto S = [this](int value) { return ui::Scale(value, dpi); };
+  const int x = S(28);
+  const int w = width - 2 * S(28);
+  LayoutCursor cursor(*this, x, w, S(28));
+
+  cursor.AddText(L"Names and characters", 22, true, kOrdinaryText);
+  cursor.y += S(16);
+  cursor.AddText(L"How many characters do you play at the same time?", 15, kOrdinaryText);
+  cursor.y += S(10);
+  for (int k = kMinCharacters; k <= kMaxCharacters; ++k) {
+    const int left = x + (k - 2) * (S(90) + S(12));
+    buttons.push_back({kCountButtonBase + k, std::to_wstring(k), L"",
+                       k == settings.characterCount ? ui::Blue : ui::Plain, false, true,
+                       RECT{left, cursor.y, left + S(90), cursor.y + S(48)}});
+  }
+  cursor.y += S(48) + S(22);
+
+  cursor.AddText(L"The names on the buttons (your characters' names, for example):", 15, kOrdinaryText);
+  cursor.y += S(10);
+  for (int k = 1; k <= kMaxCharacters; ++k) {
+    HWND& field = nameEdits[k];
+    if (!field) {
+      // All six fields are made at once, hidden ones included, so that a name survives the
+      // count going down and up again.
+      field = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", settings.names[k].c_str(),
+                              WS_CHILD | WS_TABSTOP | ES_AUTOHSCROLL, 0, 0, 10, 10, hwnd, nullptr,
+                              ui::AppInstance(), nullptr);
+      SendMessageW(field, EM_LIMITTEXT, kMaxNameLength, 0);
+    }
+    SendMessageW(field, WM_SETFONT, reinterpret_cast<WPARAM>(ui::GetFont(16, false, dpi)), TRUE);
+    const bool shown = k <= settings.characterCount;
+    ShowWindow(field, shown ? SW_SHOW : SW_HIDE);
+    if (!shown) continue;
+
+    cursor.AddText(CharacterFieldLabel(k), 13, kSecondaryText);
+    cursor.y += S(4);
+    const int f = k == 1 ? w : w - S(150);
+    MoveWindow(field, x, cursor.y, f, S(40), TRUE);
+    if (k >= 2) {
+      const bool out = IsSignedOut(k);
+      buttons.push_back({kSignOutButtonBase + k, out ? L"Signed out" : L"Sign out", L"", ui::Plain, false, !out,
+                         RECT{x + f + S(12), cursor.y, x + w, cursor.y + S(40)}});
+    }
+    cursor.y += S(40) + S(14);
+  }
+
+  cursor.y += S(4);
+  cursor.AddText(L"\"Sign out\" makes Steam forget that character's account, so that you can sign in with another one.",
+                 12, kSecondaryText);
+  cursor.y += S(22);
+
+  const bool on = settings.closeSteamAfterStart;
+  buttons.push_back({kOptionButton, CloseSteamOptionLabel(on), L"Saves about 1 GB of memory for each extra character",
+                     on ? ui::Blue : ui::Plain, false, true, RECT{x, cursor.y, x + w, cursor.y + S(68)}});
+  cursor.y += S(68) + S(8);
+
+  cursor.AddText(L"When it is on, Character 2 and up cannot buy from the in-game store or use the Steam overlay "
+                 L"(Shift+Tab, Steam chat in the game), and Steam friends do not see them playing. If such a "
+                 L"character is disconnected, press its button again to start it. Character 1 always keeps its "
+                 L"Steam.",
+                 12, kSecondaryText);
+  cursor.y += S(22);
+
+  const int J = S(170);
+  buttons.push_back({kSaveButton, L"Save", L"", ui::Blue, false, true,
+                     RECT{x + w - 2 * J - S(14), cursor.y, x + w - J - S(14), cursor.y + S(54)}});
+  buttons.push_back({kCancelButton, L"Cancel", L"", ui::Plain, false, true,
+                     RECT{x + w - J, cursor.y, x + w, cursor.y + S(54)}});
+  return cursor.y + S(54) + S(28);
+}
+
+void SettingsPage::ReadNameFields() {
+  for (int k = 1; k <= kMaxCharacters; ++k) {
+    if (!nameEdits[k]) continue;
+    wchar_t text[kNameReadLength + 1] = {};
+    GetWindowTextW(nameEdits[k], text, kNameReadLength + 1);
+    settings.names[k] = CleanCharacterName(text, k);
+    // The field shows the cleaned name, so that what Save keeps is what the user sees.
+    if (settings.names[k] != text) SetWindowTextW(nameEdits[k], settings.names[k].c_str());
+  }
+}
+
+void SettingsPage::OnButton(int id) {
+  if (id == kCancelButton) {
+    DestroyWindow(hwnd);
+    return;
+  }
+  ReadNameFields();
+  if (id > kCountButtonBase + 1 && id <= kCountButtonBase + kMaxCharacters) {
+    settings.characterCount = id - kCountButtonBase;
+    Relayout();
+  } else if (id == kSaveButton) {
+    saved = true;
+    DestroyWindow(hwnd);
+  } else if (id == kOptionButton) {
+    settings.closeSteamAfterStart = !settings.closeSteamAfterStart;
+    Relayout();
+  } else if (id > kSignOutButtonBase + 1 && id <= kSignOutButtonBase + kMaxCharacters) {
+    AskSignOut(id - kSignOutButtonBase);
+  }
+}
+
+void SettingsPage::AskSignOut(int k) {
+  const std::wstring& name = settings.names[k];
+  const int choice = ui::ShowMessage(hwnd, L"Sign out " + name + L"?",
+                                     L"Steam will forget the account of " + name +
+                                         L" on this computer. Its game is closed if it is running.\n\nThe next time "
+                                         L"you press Play for it, Steam asks you to sign in again. Your character "
+                                         L"itself is not touched.",
+                                     {L"Sign out", L"Keep it"}, false);
+  if (choice != 0) return;
+  signedOut.push_back(k);
+  Relayout();
+}
+
+LRESULT SettingsPage::OnMessage(UINT message, WPARAM wParam, LPARAM, bool* handled) {
+  if (message == WM_KEYDOWN && wParam == VK_RETURN) {
+    *handled = true;
+    OnButton(kSaveButton);
+    return 0;
+  }
+  if (message == WM_CTLCOLOREDIT) {
+    *handled = true;
+    const HDC dc = reinterpret_cast<HDC>(wParam);
+    SetTextColor(dc, kOrdinaryText);
+    SetBkColor(dc, RGB(255, 255, 255));
+    return reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH));
+  }
+  return 0;
+}
+
+void Launcher::OpenNamesPage() {
+  SettingsPage page;
+  page.settings = settings;
+  if (!page.Create(kNamesPageTitle, 600, 640, hwnd, false, nullptr)) return;
+  page.RunModal(hwnd);
+
+  for (int k : page.signedOut) {
+    const std::wstring box = BoxName(k);
+    WriteLog(L"signing out " + box);
+    TerminateBoxPrograms(box);
+    DeleteBoxContents(box);
+  }
+  if (!page.saved && page.signedOut.empty()) return;
+  if (page.saved) settings = page.settings;
+  SaveSettings(settings);  // a failed save is not reported: the settings hold for this run
+  statusText = NamesSavedStatus(!page.signedOut.empty());
+  Relayout();
+}

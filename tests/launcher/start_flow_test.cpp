@@ -1,0 +1,193 @@
+// The character start flow against the stand-in platform, Steam and game: which message each
+// missing piece brings, what is started, logged and armed, and "Play all" stopping early.
+// Boxes are readied by hand here; the readying run itself is covered end to end.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+
+#include "shared/box_names.h"
+#include "shared/box_paths.h"
+#include "shared/files.h"
+#include "shared/log.h"
+#include "shared/paths.h"
+#include "shared/platform.h"
+#include "shared/process.h"
+#include "shared/steam.h"
+#include "shared/text.h"
+#include "standins/cloister/install.h"
+#include "tests/launcher/stand_in_world.h"
+
+namespace {
+
+using namespace launcher_testing;
+
+const testing::Environment* const g_world = testing::AddGlobalTestEnvironment(new StandInWorld);
+
+void ReadyBox(int n, const char* account) {
+  const std::wstring marker = BoxPath(n, BoxReadyMarkerPath());
+  ASSERT_TRUE(CreateFolders(ParentFolder(marker)));
+  ASSERT_TRUE(WriteWholeFile(marker, "ready"));
+  if (!account) return;
+  const std::wstring logins = BoxPath(n, SteamFolder() + L"\\config\\loginusers.vdf");
+  ASSERT_TRUE(CreateFolders(ParentFolder(logins)));
+  ASSERT_TRUE(WriteWholeFile(logins, std::string("\"users\"\n{\n\t\"1\"\n\t{\n\t\t\"AccountName\"\t\t\"") + account +
+                                         "\"\n\t}\n}\n"));
+}
+
+bool SteamRunsIn(const std::wstring& box) {
+  for (DWORD id : ListProcessIds(L"steam.exe")) {
+    if (ToLower(ProcessBoxName(id)) == ToLower(box)) return true;
+  }
+  return false;
+}
+
+size_t CountLogLines(const std::wstring& text) {
+  const std::wstring log = ReadTextFile(LogFilePath());
+  size_t count = 0;
+  for (size_t at = log.find(text); at != std::wstring::npos; at = log.find(text, at + 1)) ++count;
+  return count;
+}
+
+// A file of the stand-in world moved away for the length of a test.
+struct MovedAway {
+  explicit MovedAway(std::wstring path) : path(std::move(path)) {
+    EXPECT_TRUE(MoveFileW(this->path.c_str(), (this->path + L".away").c_str()));
+  }
+  ~MovedAway() { MoveFileW((path + L".away").c_str(), path.c_str()); }
+  std::wstring path;
+};
+
+class StartFlowTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ClearSteamEvents();
+    WriteScenario(L"[Default]\r\nSignInMs=1\r\nGame=0\r\n");
+  }
+  void TearDown() override {
+    standin::StartStandinService();
+    EndEverything();
+  }
+  static bool NotArmed(const CharacterState& s) { return s.startDeadline == 0 && s.promptDeadline == 0; }
+};
+
+TEST_F(StartFlowTest, MissingPiecesShowTheirMessageAndStartNothing) {
+  struct Case {
+    const char* what;
+    int character;
+    std::wstring heading;
+  };
+  for (const Case& c : {Case{"steam", 1, L"Steam is not installed"}, Case{"steam", 2, L"Steam is not installed"},
+                        Case{"game", 1, L"Velmora Chronicles is not installed yet"},
+                        Case{"game", 2, L"Velmora Chronicles is not installed yet"},
+                        Case{"platform", 2, L"Something is missing"}}) {
+    SCOPED_TRACE(std::string(c.what) + " " + std::to_string(c.character));
+    TestLauncher launcher(2);
+    launcher.page.statusText = L"before";
+    std::unique_ptr<MovedAway> moved;
+    if (std::string(c.what) == "steam") moved = std::make_unique<MovedAway>(StandInWorld::Steam().steamExe);
+    if (std::string(c.what) == "game") moved = std::make_unique<MovedAway>(StandInWorld::Steam().gameExe);
+    if (std::string(c.what) == "platform") {
+      ASSERT_TRUE(standin::StopStandinService());
+    }
+    bool result = true;
+    EXPECT_EQ(HeadingOfMessageDuring([&] { result = launcher.page.StartCharacter(c.character); }), c.heading);
+    EXPECT_FALSE(result);
+    EXPECT_TRUE(NotArmed(launcher.page.characters[c.character]));
+    EXPECT_EQ(launcher.page.statusText, L"before");
+    EXPECT_TRUE(ListProcessIds(L"steam.exe").empty());
+    EXPECT_FALSE(IsBoxReady(2));
+    standin::StartStandinService();
+  }
+}
+
+TEST_F(StartFlowTest, CharacterOneStartsWithoutThePlatform) {
+  ASSERT_TRUE(standin::StopStandinService());
+  TestLauncher launcher(2);
+  const size_t before = CountLogLines(L"play character 1 in the computer's Steam");
+  EXPECT_EQ(HeadingOfMessageDuring([&] { EXPECT_TRUE(launcher.page.StartCharacter(1)); }), L"");
+  const CharacterState& s = launcher.page.characters[1];
+  EXPECT_GT(s.startDeadline, GetTickCount64() + 170000);
+  EXPECT_GT(s.promptDeadline, s.startDeadline + 110000);
+  EXPECT_EQ(launcher.page.statusText, L"Starting Ann... Steam is opening the game.");
+  EXPECT_EQ(CountLogLines(L"play character 1 in the computer's Steam"), before + 1);
+  EXPECT_TRUE(WaitFor([] { return !SteamEvents(L"Computer", L"started -silent -applaunch 604118").empty(); }));
+}
+
+TEST_F(StartFlowTest, PlayingCharacterIsBroughtForward) {
+  TestLauncher launcher(2);
+  CharacterState& s = launcher.page.characters[2];
+  s.gameProcessId = StartGame(BoxName(2));
+  s.restartCount = 1;
+  EXPECT_TRUE(launcher.page.StartCharacter(2));
+  EXPECT_EQ(launcher.page.statusText, L"Bo is already playing: here is its window.");
+  EXPECT_EQ(s.restartCount, 1);
+  EXPECT_TRUE(NotArmed(s));
+  EXPECT_FALSE(SteamRunsIn(BoxName(2)));
+}
+
+TEST_F(StartFlowTest, FirstSignInExplainedBeforeSteamStarts) {
+  ReadyBox(2, nullptr);
+  TestLauncher launcher(2);
+  bool result = true;
+  // Closed without a choice: like "Not now".
+  EXPECT_EQ(HeadingOfMessageDuring([&] { result = launcher.page.StartCharacter(2); }), L"First time for Bo");
+  EXPECT_FALSE(result);
+  EXPECT_TRUE(NotArmed(launcher.page.characters[2]));
+  EXPECT_FALSE(SteamRunsIn(BoxName(2)));
+}
+
+TEST_F(StartFlowTest, RememberedAccountStartsTheBoxSteamWithoutAMessage) {
+  ReadyBox(2, "second.account");
+  TestLauncher launcher(2);
+  CharacterState& s = launcher.page.characters[2];
+  s.restartCount = 2;
+  s.serviceErrorCount = 3;
+  s.accountChecked = true;
+  const size_t before = CountLogLines(L"play character 2 in VelmoraAccount2");
+  EXPECT_EQ(HeadingOfMessageDuring([&] { EXPECT_TRUE(launcher.page.StartCharacter(2)); }), L"");
+  EXPECT_EQ(CountLogLines(L"play character 2 in VelmoraAccount2"), before + 1);
+  EXPECT_NE(s.startDeadline, 0u);
+  EXPECT_EQ(s.restartCount, 0);
+  EXPECT_EQ(s.serviceErrorCount, 0);
+  EXPECT_TRUE(s.accountChecked);  // kept: only the monitor resets it
+  EXPECT_EQ(launcher.page.statusText, L"Starting Bo... Steam is opening the game.");
+  EXPECT_TRUE(WaitFor([] { return SteamRunsIn(BoxName(2)); }));
+}
+
+TEST_F(StartFlowTest, TimedOutStartEndsABoxSteamWaitingAtTheLicence) {
+  ReadyBox(2, "second.account");
+  const std::wstring line = L"the Steam of VelmoraAccount2 still waits after the EULA: starting it again";
+  for (bool steamRuns : {false, true}) {
+    SCOPED_TRACE(steamRuns ? "a waiting Steam runs" : "no Steam runs");
+    EndEverything();
+    ReadyBox(2, "second.account");
+    WriteScenario(L"[Default]\r\nSignInMs=1\r\nGame=0\r\nStall=1\r\n");
+    if (steamRuns) {
+      StartSteam(BoxName(2));
+      ASSERT_TRUE(WaitFor([] { return SteamRunsIn(BoxName(2)); }));
+    }
+    ClearSteamEvents();
+    TestLauncher launcher(2);
+    launcher.page.characters[2].startTimedOut = true;
+    const size_t before = CountLogLines(line);
+    EXPECT_TRUE(launcher.page.StartCharacter(2));
+    EXPECT_EQ(CountLogLines(line), before + (steamRuns ? 1 : 0));
+    EXPECT_FALSE(launcher.page.characters[2].startTimedOut);
+  }
+}
+
+TEST_F(StartFlowTest, PlayAllSkipsStartedCharactersAndStopsAtTheFirstRefusal) {
+  ReadyBox(2, nullptr);  // its first-time message is closed without "Continue"
+  ReadyBox(3, "third.account");
+  TestLauncher launcher(3);
+  launcher.page.characters[1].startDeadline = GetTickCount64() + 100000;  // already starting
+  EXPECT_EQ(HeadingOfMessageDuring([&] { launcher.page.PlayAll(); }), L"First time for Bo");
+  EXPECT_TRUE(SteamEvents(L"Computer", L"started").empty());
+  EXPECT_TRUE(NotArmed(launcher.page.characters[2]));
+  EXPECT_TRUE(NotArmed(launcher.page.characters[3]));
+  EXPECT_FALSE(SteamRunsIn(BoxName(3)));
+}
+
+}  // namespace
