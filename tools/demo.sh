@@ -47,8 +47,8 @@ if [ ! -f "$demo/prefix/system.reg" ]; then
   echo "Making the demo Windows environment in $demo/prefix (takes a minute the first time)..."
   wineboot -i >/dev/null 2>&1
   wine reg add 'HKCU\Software\Wine' /v Version /d win10 /f >/dev/null 2>&1
-  wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Segoe UI' /d 'DejaVu Sans' /f >/dev/null 2>&1
-  wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Segoe UI Semibold' /d 'DejaVu Sans' /f >/dev/null 2>&1
+  wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Segoe UI' /d 'DejaVu Sans Condensed' /f >/dev/null 2>&1
+  wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Segoe UI Semibold' /d 'DejaVu Sans Condensed' /f >/dev/null 2>&1
   # Let the new prefix settle (its first wineserver ends) before services are started in it.
   wineserver -w
 fi
