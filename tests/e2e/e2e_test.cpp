@@ -340,7 +340,7 @@ TEST_F(EndToEnd, SameAccountAsCharacterOneIsWarnedOnce) {
   EXPECT_TRUE(NoMessageFor(4000));
 }
 
-TEST_F(EndToEnd, MissingSteamGameOrPlatformStartNothing) {
+TEST_F(EndToEnd, MissingPiecesOrAnUnreadyBoxStartNothing) {
   Start();
   const std::wstring steamExe = FindSteamExe();
   const std::wstring hidden = steamExe + L".away";
@@ -370,6 +370,26 @@ TEST_F(EndToEnd, MissingSteamGameOrPlatformStartNothing) {
   Answer(seen, 0);  // "Open Steam": Steam's install page of the game
   EXPECT_TRUE(WaitFor([] { return !SteamEvents(L"Computer", L"install page 604118").empty(); }));
   ASSERT_TRUE(MoveFileW((gameExe + L".away").c_str(), gameExe.c_str()));
+
+  SCOPED_TRACE("box preparation leaves no marker");
+  // A folder in the place of the marker's box copy: the run in the box writes its marker, but
+  // the platform cannot carry it into the box, so the box is still not ready afterwards.
+  ASSERT_TRUE(CreateFolders(BoxCopy(2, BoxReadyMarkerPath())));
+  standin::ClearCallLog();
+  Click(kCharacterButtonBase + 2);
+  seen = Expect(BoxNotReadyMessage(L"Character 2"), L"8-box-not-ready");
+  EXPECT_EQ(CountLines(Log(), L"readying VelmoraAccount2"), 1u);
+  Answer(seen, 0);
+  EXPECT_FALSE(IsBoxReady(2));
+  EXPECT_TRUE(SteamsInBox(kBox2).empty());
+  EXPECT_EQ(CountLines(Log(), L"play character 2 in VelmoraAccount2"), 0u);
+  const auto calls = standin::ReadCallLog();
+  EXPECT_TRUE(std::any_of(calls.begin(), calls.end(),
+                          [](const std::wstring& line) { return line.find(L"--prepare-box") != std::wstring::npos; }))
+      << "the box preparation did not run";
+  EXPECT_TRUE(std::none_of(calls.begin(), calls.end(), [](const std::wstring& line) {
+    return line.rfind(L"Portal.exe", 0) == 0 && ToLower(line).find(L"steam.exe") != std::wstring::npos;
+  })) << "Steam was run in the box";
 
   SCOPED_TRACE("platform service stopped");
   ASSERT_TRUE(standin::StopStandinService());
