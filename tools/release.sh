@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# Builds the three programs with a publisher's settings, Authenticode-signs them, verifies the
+# signatures and writes a versioned folder with the programs and SHA256SUMS.
+#
+#   tools/release.sh [--build-dir DIR] [--out DIR] [--settings FILE]
+#
+# Settings come from the environment, or from a settings file of NAME=VALUE lines (read as
+# data, never run). A password is never taken from the command line and never passed on one:
+# osslsigncode reads it from a file.
+#   RELEASE_PFX_FILE           code-signing certificate with its private key (PKCS#12)
+#   RELEASE_PFX_PASSWORD_FILE  file whose first line is the PFX password, or
+#   RELEASE_PFX_PASSWORD       the password itself (environment only)
+#   RELEASE_TIMESTAMP_URL      RFC 3161 timestamp server (optional; without one the signatures
+#                              stop verifying when the certificate expires)
+#   RELEASE_CA_FILE            roots the signatures are verified against
+#                              (default: the machine's /etc/ssl/certs/ca-certificates.crt)
+#   FRESHEN_PUBLIC_KEY         PEM file of the P-256 public key Freshen.exe trusts
+#   FRESHEN_UPDATE_HOST        the update server Freshen.exe asks
+#   VELMORA_PLATFORM_INSTALLER the platform's Classic installer the setup carries
+#
+# The result is a release only when it is signed and carries the publisher's key, update host
+# and platform installer. Otherwise the folder is named "...-not-a-release", holds a
+# NOT-A-RELEASE.txt with the reasons, and the script ends with exit code 3.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$root/build-release
+out=$root/dist
+settings=
+
+while [ $# -gt 0 ]; do
+  case $1 in
+    --build-dir) build=${2:?}; shift 2 ;;
+    --out) out=${2:?}; shift 2 ;;
+    --settings) settings=${2:?}; shift 2 ;;
+    *) echo "release.sh: unknown argument $1 (passwords and keys are settings, see the script's head)" >&2; exit 2 ;;
+  esac
+done
+
+known=(RELEASE_PFX_FILE RELEASE_PFX_PASSWORD_FILE RELEASE_PFX_PASSWORD RELEASE_TIMESTAMP_URL RELEASE_CA_FILE
+       FRESHEN_PUBLIC_KEY FRESHEN_UPDATE_HOST VELMORA_PLATFORM_INSTALLER)
+if [ -n "$settings" ]; then
+  while IFS= read -r line || [ -n "$line" ]; do
+    line=${line%$'\r'}
+    case $line in ''|'#'*) continue ;; esac
+    name=${line%%=*}
+    value=${line#*=}
+    if [[ " ${known[*]} " != *" $name "* ]]; then
+      echo "release.sh: $settings: unknown setting $name" >&2; exit 2
+    fi
+    # The environment wins over the file, so one run can change one setting.
+    [ -n "${!name:-}" ] || printf -v "$name" '%s' "$value"
+  done <"$settings"
+fi
+
+reasons=()
+test_key=$root/tests/updater/keys/test-public.pem
+if [ -z "${FRESHEN_PUBLIC_KEY:-}" ] || [ "$(realpath -m "$FRESHEN_PUBLIC_KEY")" = "$(realpath -m "$test_key")" ]; then
+  reasons+=("Freshen.exe trusts the project's test key (set FRESHEN_PUBLIC_KEY)")
+fi
+if [ -z "${FRESHEN_UPDATE_HOST:-}" ] || [ "$FRESHEN_UPDATE_HOST" = localhost ]; then
+  reasons+=("Freshen.exe asks the test update server (set FRESHEN_UPDATE_HOST)")
+fi
+if [ -z "${VELMORA_PLATFORM_INSTALLER:-}" ]; then
+  reasons+=("the setup carries the stand-in platform installer (set VELMORA_PLATFORM_INSTALLER)")
+fi
+if [ -z "${RELEASE_PFX_FILE:-}" ]; then
+  reasons+=("no code-signing certificate (set RELEASE_PFX_FILE)")
+elif [ ! -r "$RELEASE_PFX_FILE" ]; then
+  echo "release.sh: cannot read the certificate $RELEASE_PFX_FILE" >&2; exit 2
+fi
+
+"$root/tools/bootstrap.sh"
+command -v osslsigncode >/dev/null || { echo "release.sh: osslsigncode is missing" >&2; exit 2; }
+
+# The settings given reach CMake; those not given are taken out of the build folder's cache, so
+# that a value from an earlier run never ends up in a build this run describes otherwise.
+config=(-DVELMORA_TESTS=OFF)
+for name in FRESHEN_PUBLIC_KEY FRESHEN_UPDATE_HOST VELMORA_PLATFORM_INSTALLER; do
+  if [ -n "${!name:-}" ]; then config+=("-D$name=${!name}"); else config+=("-U$name"); fi
+done
+BUILD_DIR=$build "$root/tools/build.sh" "${config[@]}"
+
+version=$(sed -n 's/^inline constexpr wchar_t kProductVersion\[\] = L"\(.*\)";$/\1/p' \
+  "$build/resources/generated/velmora_version.h")
+[ -n "$version" ] || { echo "release.sh: the build names no version" >&2; exit 2; }
+programs=(VelmoraDodududi.exe VelmoraDodududi-Setup.exe Freshen.exe)
+
+name=VelmoraDodududi-$version
+[ ${#reasons[@]} -eq 0 ] || name=$name-not-a-release
+folder=$out/$name
+rm -rf "$folder"
+mkdir -p "$folder"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+chmod 700 "$work"
+
+if [ -n "${RELEASE_PFX_FILE:-}" ]; then
+  pass=$work/pass
+  (umask 077
+   if [ -n "${RELEASE_PFX_PASSWORD_FILE:-}" ]; then head -n 1 "$RELEASE_PFX_PASSWORD_FILE" | tr -d '\r\n' >"$pass"
+   else printf '%s' "${RELEASE_PFX_PASSWORD:-}" >"$pass"; fi)
+  stamp=()
+  [ -z "${RELEASE_TIMESTAMP_URL:-}" ] || stamp=(-ts "$RELEASE_TIMESTAMP_URL")
+  ca=${RELEASE_CA_FILE:-/etc/ssl/certs/ca-certificates.crt}
+  for program in "${programs[@]}"; do
+    osslsigncode sign -pkcs12 "$RELEASE_PFX_FILE" -readpass "$pass" -h sha256 \
+      -n "Velmora Dodududi" "${stamp[@]}" -in "$build/bin/$program" -out "$folder/$program" >"$work/sign.log" 2>&1 ||
+      { cat "$work/sign.log" >&2; echo "release.sh: signing $program failed" >&2; exit 1; }
+    osslsigncode verify -CAfile "$ca" -in "$folder/$program" >"$work/verify.log" 2>&1 ||
+      { cat "$work/verify.log" >&2; echo "release.sh: the signature of $program does not verify" >&2; exit 1; }
+    echo "signed and verified: $program"
+  done
+else
+  for program in "${programs[@]}"; do cp "$build/bin/$program" "$folder/"; done
+fi
+
+(cd "$folder" && sha256sum "${programs[@]}" >SHA256SUMS)
+
+if [ ${#reasons[@]} -gt 0 ]; then
+  printf '%s\n' "This build of Velmora Dodududi $version is not a release:" "${reasons[@]/#/- }" >"$folder/NOT-A-RELEASE.txt"
+  echo "NOT a release, written to $folder:" >&2
+  printf '  - %s\n' "${reasons[@]}" >&2
+  exit 3
+fi
+echo "release $version written to $folder"
