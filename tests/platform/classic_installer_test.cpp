@@ -140,9 +140,9 @@ class ClassicInstaller : public testing::Test {
     RemoveMovedUninstallers();
   }
 
-  long Install() {
+  long Install(const std::wstring& arguments = L"/S") {
     DWORD code = 1;
-    if (!RunProcess(installer_, L"/S", true, kWaitMs, &code, nullptr, false)) return -1;
+    if (!RunProcess(installer_, arguments, true, kWaitMs, &code, nullptr, false)) return -1;
     return static_cast<long>(code);
   }
 
@@ -229,6 +229,13 @@ TEST_F(ClassicInstaller, FailsTheWayItsControlSays) {
     EXPECT_EQ(RunLikeWindows(PlatformUninstallCommand()), 0);
     ExpectNothingInstalled();
   }
+}
+
+// A call it does not know (a wrong switch from a caller) does nothing and says so.
+TEST_F(ClassicInstaller, RefusesArgumentsItDoesNotKnow) {
+  EXPECT_EQ(Install(L"/S /D=C:\\Elsewhere"), 1);
+  ExpectNothingInstalled();
+  EXPECT_FALSE(FolderExists(L"C:\\Elsewhere"));
 }
 
 // The stand-in platform installed the tests' usual way afterwards is a startable one again.
