@@ -10,7 +10,7 @@ build=$(cd "${BUILD_DIR:-$root/build}" && pwd)
 demo=$build/demo
 export WINEPREFIX=$demo/prefix
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree=d;mshtml=d"
+export WINEDLLOVERRIDES="mscoree=d;mshtml=d;winemenubuilder.exe=d"
 # The stand-ins' installer finds the built programs through this (a Linux path).
 export VELMORA_BUILD_DIR=$build
 
