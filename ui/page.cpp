@@ -1,5 +1,6 @@
 #include "ui/page.h"
 
+#include "ui/accessibility.h"
 #include "ui/app.h"
 #include "ui/dpi.h"
 #include "ui/layout.h"
@@ -7,6 +8,7 @@
 namespace ui {
 
 Page::~Page() {
+  DisconnectAccessible(accessible_);
   // A modal loop ended by WM_QUIT leaves the window up while its page goes: the window is
   // detached first, so that its last messages never reach the destroyed page, then destroyed.
   if (hwnd && IsWindow(hwnd) && GetWindowLongPtrW(hwnd, GWLP_USERDATA) == reinterpret_cast<LONG_PTR>(this)) {
@@ -67,7 +69,9 @@ void Page::Relayout() {
   banner = {};
   layoutWidth = ClientWidth();
   const int height = Layout(layoutWidth);
+  const int focusBefore = focus;
   focus = RepairFocus(buttons, focus);
+  if (focus != focusBefore) NotifyFocusedButton(hwnd, focus);
   if (height > 0) SetClientHeight(height);
   Invalidate();
 }
@@ -101,11 +105,27 @@ void Page::MoveFocus(int step) {
   if (buttons.empty()) return;
   const int next = NextFocus(buttons, focus, step);
   if (next == focus) return;
-  focus = next;
+  FocusButton(next);
+}
+
+void Page::FocusButton(int index) {
+  focus = index;
   Invalidate();
+  NotifyFocusedButton(hwnd, index);
+}
+
+void Page::PressFromReader(int id) {
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    if (buttons[i].id != id || !buttons[i].enabled) continue;
+    // What a click on it does: the focus goes to it, then the page acts.
+    if (focus != static_cast<int>(i)) FocusButton(static_cast<int>(i));
+    OnButton(id);
+    return;
+  }
 }
 
 void Page::RunModal(HWND owner) {
+  modal_ = true;
   if (owner) EnableWindow(owner, FALSE);
   ShowWindow(hwnd, SW_SHOW);
   SetForegroundWindow(hwnd);
