@@ -452,4 +452,12 @@ void NotifyFocusedButton(HWND window, int index) {
   NotifyWinEvent(EVENT_OBJECT_FOCUS, window, OBJID_CLIENT, ButtonChildId(index));
 }
 
+void NotifyLayoutChanges(HWND window, const std::vector<Button>& buttonsBefore, const std::vector<TextItem>& textsBefore,
+                         const std::vector<Button>& buttonsAfter, const std::vector<TextItem>& textsAfter) {
+  // Child windows are the system's to announce.
+  const auto changes = AccessibleChanges(AccessibleElements(buttonsBefore, textsBefore, {}), buttonsBefore,
+                                         AccessibleElements(buttonsAfter, textsAfter, {}), buttonsAfter);
+  for (const AccessibleChange& change : changes) NotifyWinEvent(change.event, window, OBJID_CLIENT, change.child);
+}
+
 }  // namespace ui

@@ -5,11 +5,12 @@
 
 #include <windows.h>
 
+#include <vector>
+
 #include "ui/com.h"
+#include "ui/page.h"
 
 namespace ui {
-
-class Page;
 
 // Posted to a page window to press the button with the id in wParam, as a click would.
 UINT ReaderPressMessage();
@@ -22,5 +23,10 @@ LRESULT AnswerGetObject(Page& page, UniqueCom<IUnknown>& object, WPARAM wParam, 
 void DisconnectAccessible(UniqueCom<IUnknown>& object);
 // Tells readers that the keyboard focus is now on button `index` of the page's window.
 void NotifyFocusedButton(HWND window, int index);
+
+// Tells readers what a new layout changed: names, descriptions and states of children, or a
+// reordered list when children came or went.
+void NotifyLayoutChanges(HWND window, const std::vector<Button>& buttonsBefore, const std::vector<TextItem>& textsBefore,
+                         const std::vector<Button>& buttonsAfter, const std::vector<TextItem>& textsAfter);
 
 }  // namespace ui

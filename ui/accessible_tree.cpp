@@ -66,4 +66,25 @@ long ChildAt(const std::vector<AccessibleElement>& elements, POINT point) {
   return CHILDID_SELF;
 }
 
+std::vector<AccessibleChange> AccessibleChanges(const std::vector<AccessibleElement>& before,
+                                                const std::vector<Button>& buttonsBefore,
+                                                const std::vector<AccessibleElement>& after,
+                                                const std::vector<Button>& buttonsAfter) {
+  bool sameKinds = before.size() == after.size();
+  for (size_t i = 0; sameKinds && i < before.size(); ++i) sameKinds = before[i].role == after[i].role;
+  if (!sameKinds) return {{EVENT_OBJECT_REORDER, CHILDID_SELF}};
+  std::vector<AccessibleChange> changes;
+  for (size_t i = 0; i < after.size(); ++i) {
+    const long child = static_cast<long>(i) + 1;
+    if (before[i].name != after[i].name) changes.push_back({EVENT_OBJECT_NAMECHANGE, child});
+    if (before[i].description != after[i].description) changes.push_back({EVENT_OBJECT_DESCRIPTIONCHANGE, child});
+    const int b = after[i].button;
+    if (b >= 0 && before[i].button == b && static_cast<size_t>(b) < buttonsBefore.size() &&
+        static_cast<size_t>(b) < buttonsAfter.size() && buttonsBefore[b].enabled != buttonsAfter[b].enabled) {
+      changes.push_back({EVENT_OBJECT_STATECHANGE, child});
+    }
+  }
+  return changes;
+}
+
 }  // namespace ui

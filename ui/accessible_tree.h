@@ -44,4 +44,17 @@ long NavigateChildren(long start, long direction, long count);
 // a text; 0 for the page itself.
 long ChildAt(const std::vector<AccessibleElement>& elements, POINT point);
 
+// The events that tell readers how a page's children changed between two layouts: the whole
+// list reordered (on the page itself, child 0) when children came, went or changed kind;
+// otherwise a name change per child whose words changed, a description change per changed
+// second line and a state change per button enabled or disabled.
+struct AccessibleChange {
+  DWORD event;  // EVENT_OBJECT_REORDER, EVENT_OBJECT_NAMECHANGE, ..._DESCRIPTIONCHANGE, ..._STATECHANGE
+  long child;
+};
+std::vector<AccessibleChange> AccessibleChanges(const std::vector<AccessibleElement>& before,
+                                                const std::vector<Button>& buttonsBefore,
+                                                const std::vector<AccessibleElement>& after,
+                                                const std::vector<Button>& buttonsAfter);
+
 }  // namespace ui

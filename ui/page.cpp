@@ -64,6 +64,14 @@ bool Page::Create(const std::wstring& title, int width, int height, HWND owner, 
 
 void Page::Relayout() {
   if (!hwnd) return;
+  // Once a reader has asked for the page, it hears what the new layout changes.
+  const bool readerAsked = accessible_.Valid();
+  std::vector<Button> buttonsBefore;
+  std::vector<TextItem> textsBefore;
+  if (readerAsked) {
+    buttonsBefore = std::move(buttons);
+    textsBefore = std::move(texts);
+  }
   texts.clear();
   buttons.clear();
   banner = {};
@@ -73,6 +81,7 @@ void Page::Relayout() {
   focus = RepairFocus(buttons, focus);
   if (focus != focusBefore) NotifyFocusedButton(hwnd, focus);
   if (height > 0) SetClientHeight(height);
+  if (readerAsked) NotifyLayoutChanges(hwnd, buttonsBefore, textsBefore, buttons, texts);
   Invalidate();
 }
 

@@ -328,6 +328,53 @@ TEST_F(AccessibilityTest, KeyboardFocusMovesRaiseFocusEvents) {
   EXPECT_EQ(focusEvents.back(), std::make_pair(page.hwnd, static_cast<long>(last + 1)));
 }
 
+// Change events seen by a reader's hook on this process.
+std::vector<std::pair<DWORD, long>> changeEvents;
+void CALLBACK OnChangeEvent(HWINEVENTHOOK, DWORD event, HWND, LONG object, LONG child, DWORD, DWORD) {
+  const bool change = event == EVENT_OBJECT_REORDER || event == EVENT_OBJECT_NAMECHANGE ||
+                      event == EVENT_OBJECT_DESCRIPTIONCHANGE || event == EVENT_OBJECT_STATECHANGE;
+  if (object == OBJID_CLIENT && change) changeEvents.emplace_back(event, child);
+}
+
+TEST_F(AccessibilityTest, RelayoutTellsReadersWhatChanged) {
+  std::wstring caption = L"Character 2";
+  bool enabled = true;
+  page.layout = [&](SamplePage& p, int) {
+    ui_testing::AddButtonRow(p, {true, enabled});
+    p.buttons[0].label = caption;
+    p.texts.push_back({L"Status line", 15, false, 0, {20, 80, 300, 110}, 0});
+    return 0;
+  };
+  page.Relayout();
+  UniqueCom<IAccessible> client = ClientObject(page.hwnd);
+  ASSERT_TRUE(client);
+  Owner<WinEventHookTraits> hook(SetWinEventHook(EVENT_OBJECT_REORDER, EVENT_OBJECT_DESCRIPTIONCHANGE, nullptr,
+                                                 OnChangeEvent, GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT));
+  ASSERT_TRUE(hook);
+  struct Case {
+    const wchar_t* caption;
+    bool enabled;
+    std::vector<std::pair<DWORD, long>> events;
+  } cases[] = {
+      {L"Character 2", true, {}},
+      {L"Starting", true, {{EVENT_OBJECT_NAMECHANGE, 1}}},
+      {L"Starting", false, {{EVENT_OBJECT_STATECHANGE, 2}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(c.caption)));
+    caption = c.caption;
+    enabled = c.enabled;
+    changeEvents.clear();
+    page.Relayout();
+    Pump();
+    EXPECT_EQ(changeEvents, c.events);
+    Variant state;
+    EXPECT_EQ(client.Get()->get_accState(Child(2), &state.value), S_OK);
+    EXPECT_EQ(state.value.lVal & STATE_SYSTEM_UNAVAILABLE, c.enabled ? 0 : STATE_SYSTEM_UNAVAILABLE);
+    EXPECT_EQ(ReadChild(client.Get(), 1).name, c.caption);
+  }
+}
+
 TEST_F(AccessibilityTest, ObjectOfAPageThatHasGoneIsDisconnected) {
   UniqueCom<IAccessible> client = ClientObject(page.hwnd);
   ASSERT_TRUE(client);

@@ -119,4 +119,45 @@ TEST(ChildAt, WindowsAboveButtonsAboveTexts) {
   }
 }
 
+TEST(AccessibleChanges, NamesDescriptionsStatesOrAReorder) {
+  const std::vector<ui::Button> buttons = {MakeButton(1, L"Character 1", L"Ann", true, {}),
+                                           MakeButton(2, L"Help", L"", true, {})};
+  const std::vector<ui::TextItem> texts = {MakeText(L"Status", {})};
+  struct Case {
+    const char* what;
+    std::vector<ui::Button> buttons;
+    std::vector<ui::TextItem> texts;
+    std::vector<std::pair<DWORD, long>> changes;
+  } cases[] = {
+      {"nothing changed", buttons, texts, {}},
+      {"a caption changed",
+       {MakeButton(1, L"Starting", L"Ann", true, {}), buttons[1]},
+       texts,
+       {{EVENT_OBJECT_NAMECHANGE, 1}}},
+      {"a second line changed",
+       {MakeButton(1, L"Character 1", L"Ann - starting", true, {}), buttons[1]},
+       texts,
+       {{EVENT_OBJECT_DESCRIPTIONCHANGE, 1}}},
+      {"a button disabled and a text changed",
+       {buttons[0], MakeButton(2, L"Help", L"", false, {})},
+       {MakeText(L"Playing", {})},
+       {{EVENT_OBJECT_STATECHANGE, 2}, {EVENT_OBJECT_NAMECHANGE, 3}}},
+      {"moved only", {MakeButton(1, L"Character 1", L"Ann", true, {5, 5, 9, 9}), buttons[1]}, texts, {}},
+      {"a button added", {buttons[0], buttons[1], MakeButton(3, L"Add", L"", true, {})}, texts,
+       {{EVENT_OBJECT_REORDER, CHILDID_SELF}}},
+      {"a text gone", buttons, {}, {{EVENT_OBJECT_REORDER, CHILDID_SELF}}},
+      {"a button became a text", {buttons[0]}, {MakeText(L"Help", {}), texts[0]}, {{EVENT_OBJECT_REORDER, CHILDID_SELF}}},
+  };
+  const auto before = ui::AccessibleElements(buttons, texts, {});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::pair<DWORD, long>> changes;
+    for (const ui::AccessibleChange& change :
+         ui::AccessibleChanges(before, buttons, ui::AccessibleElements(c.buttons, c.texts, {}), c.buttons)) {
+      changes.emplace_back(change.event, change.child);
+    }
+    EXPECT_EQ(changes, c.changes);
+  }
+}
+
 }  // namespace
