@@ -208,7 +208,9 @@ class PageAccessible final : public IAccessible {
       if (!IsWindowVisible(window_)) flags |= STATE_SYSTEM_INVISIBLE;
       if (!IsWindowEnabled(window_)) flags |= STATE_SYSTEM_UNAVAILABLE;
     } else if (target.element.button >= 0) {
-      flags = ButtonState(page_->buttons, target.element.button, page_->focus, hasFocus);
+      // Under a modal page the whole window is disabled: nothing on it can be pressed.
+      flags = IsWindowEnabled(window_) ? ButtonState(page_->buttons, target.element.button, page_->focus, hasFocus)
+                                       : STATE_SYSTEM_UNAVAILABLE;
     } else {
       flags = STATE_SYSTEM_READONLY;
     }
@@ -296,7 +298,7 @@ class PageAccessible final : public IAccessible {
     }
     const int index = target.element.button;
     if (index < 0) return DISP_E_MEMBERNOTFOUND;
-    if (!page_->buttons[index].enabled) return E_FAIL;
+    if (!page_->buttons[index].enabled || !IsWindowEnabled(window_)) return E_FAIL;
     if (GetFocus() != window_) SetFocus(window_);
     page_->FocusButton(index);
     return S_OK;
@@ -354,7 +356,8 @@ class PageAccessible final : public IAccessible {
     const int index = target.element.button;
     if (index < 0) return DISP_E_MEMBERNOTFOUND;
     const Button& button = page_->buttons[index];
-    if (!button.enabled) return E_FAIL;
+    // A click on a disabled button, or on a page disabled under a modal one, does nothing.
+    if (!button.enabled || !IsWindowEnabled(window_)) return E_FAIL;
     return PostMessageW(window_, ReaderPressMessage(), static_cast<WPARAM>(button.id), 0) ? S_OK : E_FAIL;
   }
 

@@ -124,6 +124,8 @@ void Page::FocusButton(int index) {
 }
 
 void Page::PressFromReader(int id) {
+  // The page may have been disabled under a modal page since the press was posted.
+  if (!IsWindowEnabled(hwnd)) return;
   for (size_t i = 0; i < buttons.size(); ++i) {
     if (buttons[i].id != id || !buttons[i].enabled) continue;
     // What a click on it does: the focus goes to it, then the page acts.

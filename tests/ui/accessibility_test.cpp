@@ -276,7 +276,12 @@ TEST_F(AccessibilityTest, DefaultActionPressesLaterAsAClickDoes) {
   Pump();
   EXPECT_EQ(page.activated, std::vector<int>{21});
 
-  // A press that arrives after the button was disabled does nothing, as a click would not.
+  // A press that arrives after the button or its page was disabled does nothing, as a click
+  // would not.
+  ASSERT_EQ(client.Get()->accDoDefaultAction(Child(green)), S_OK);
+  EnableWindow(page.hwnd, FALSE);
+  Pump();
+  EnableWindow(page.hwnd, TRUE);
   ASSERT_EQ(client.Get()->accDoDefaultAction(Child(green)), S_OK);
   page.buttons[green - 1].enabled = false;
   Pump();
@@ -421,7 +426,8 @@ TEST_F(AccessibilityTest, MessagePageIsADialogPressedThroughTheReader) {
   ShowAndFocus(page.hwnd);
   UniqueCom<IAccessible> owner = ClientObject(page.hwnd);
   ASSERT_TRUE(owner);
-  long ownerState = 0;
+  long ownerState = 0, ownerButtonState = 0;
+  HRESULT ownerPress = S_OK;
   std::vector<Read> seen;
   Read self;
   const int result = ui_testing::ShowMessageAndAct(
@@ -433,6 +439,9 @@ TEST_F(AccessibilityTest, MessagePageIsADialogPressedThroughTheReader) {
         seen = ReadChildren(client.Get());
         self = ReadChild(client.Get(), CHILDID_SELF);
         ownerState = ReadChild(owner.Get(), CHILDID_SELF).state;
+        // The page under the message takes no press, as it takes no click.
+        ownerButtonState = ReadChild(owner.Get(), 1).state;
+        ownerPress = owner.Get()->accDoDefaultAction(Child(1));
         EXPECT_EQ(client.Get()->accDoDefaultAction(Child(2)), S_OK);
       });
   EXPECT_EQ(result, 1);
@@ -443,6 +452,10 @@ TEST_F(AccessibilityTest, MessagePageIsADialogPressedThroughTheReader) {
   EXPECT_EQ(names, (std::vector<std::wstring>{L"Start", L"Not now", L"Help", L"Start character 2?",
                                               L"Its Steam signs in once."}));
   EXPECT_NE(ownerState & STATE_SYSTEM_UNAVAILABLE, 0);  // the owner is disabled under its message
+  EXPECT_EQ(ownerButtonState, STATE_SYSTEM_UNAVAILABLE);
+  EXPECT_EQ(ownerPress, E_FAIL);
+  Pump();
+  EXPECT_TRUE(page.activated.empty());
   EXPECT_EQ(ReadChild(owner.Get(), CHILDID_SELF).state & STATE_SYSTEM_UNAVAILABLE, 0);
 }
 
