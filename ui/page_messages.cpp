@@ -18,7 +18,7 @@ LRESULT Page::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   bool handled = false;
   const LRESULT result = OnMessage(message, wParam, lParam, &handled);
   if (handled) return result;
-  if (message == ReaderPressMessage()) {
+  if (message == ReaderPressMessage() && message != 0) {  // 0: the message could not be registered
     PressFromReader(static_cast<int>(wParam));
     return 0;
   }
