@@ -1,5 +1,6 @@
 #include "ui/page.h"
 
+#include "ui/accessibility.h"
 #include "ui/app.h"
 #include "ui/dpi.h"
 #include "ui/layout.h"
@@ -7,6 +8,7 @@
 namespace ui {
 
 Page::~Page() {
+  DisconnectAccessible(accessible_);
   // A modal loop ended by WM_QUIT leaves the window up while its page goes: the window is
   // detached first, so that its last messages never reach the destroyed page, then destroyed.
   if (hwnd && IsWindow(hwnd) && GetWindowLongPtrW(hwnd, GWLP_USERDATA) == reinterpret_cast<LONG_PTR>(this)) {
@@ -62,13 +64,24 @@ bool Page::Create(const std::wstring& title, int width, int height, HWND owner, 
 
 void Page::Relayout() {
   if (!hwnd) return;
+  // Once a reader has asked for the page, it hears what the new layout changes.
+  const bool readerAsked = accessible_.Valid();
+  std::vector<Button> buttonsBefore;
+  std::vector<TextItem> textsBefore;
+  if (readerAsked) {
+    buttonsBefore = std::move(buttons);
+    textsBefore = std::move(texts);
+  }
   texts.clear();
   buttons.clear();
   banner = {};
   layoutWidth = ClientWidth();
   const int height = Layout(layoutWidth);
+  const int focusBefore = focus;
   focus = RepairFocus(buttons, focus);
+  if (focus != focusBefore) NotifyFocusedButton(hwnd, focus);
   if (height > 0) SetClientHeight(height);
+  if (readerAsked) NotifyLayoutChanges(hwnd, buttonsBefore, textsBefore, buttons, texts);
   Invalidate();
 }
 
@@ -101,11 +114,29 @@ void Page::MoveFocus(int step) {
   if (buttons.empty()) return;
   const int next = NextFocus(buttons, focus, step);
   if (next == focus) return;
-  focus = next;
+  FocusButton(next);
+}
+
+void Page::FocusButton(int index) {
+  focus = index;
   Invalidate();
+  NotifyFocusedButton(hwnd, index);
+}
+
+void Page::PressFromReader(int id) {
+  // The page may have been disabled under a modal page since the press was posted.
+  if (!IsWindowEnabled(hwnd)) return;
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    if (buttons[i].id != id || !buttons[i].enabled) continue;
+    // What a click on it does: the focus goes to it, then the page acts.
+    if (focus != static_cast<int>(i)) FocusButton(static_cast<int>(i));
+    OnButton(id);
+    return;
+  }
 }
 
 void Page::RunModal(HWND owner) {
+  modal_ = true;
   if (owner) EnableWindow(owner, FALSE);
   ShowWindow(hwnd, SW_SHOW);
   SetForegroundWindow(hwnd);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/com.h"
+
 namespace ui {
 
 inline constexpr wchar_t kPageClassName[] = L"VelmoraDodududiPage";
@@ -86,6 +88,14 @@ class Page {
   void HandleMouseLeave();
   void HandleDpiChanged(int newDpi, const RECT& suggested);
   void DrawButton(HDC dc, int index, bool windowHasFocus) const;
+  // The keyboard focus moves to button `index`, and screen readers are told.
+  void FocusButton(int index);
+  // A screen reader pressed the button with this id (see accessibility.h).
+  void PressFromReader(int id);
+
+  friend class PageAccessible;
+  UniqueCom<IUnknown> accessible_;  // made on a reader's first request, dropped with the window
+  bool modal_ = false;              // shown by RunModal: readers are told it is a dialog
 };
 
 }  // namespace ui

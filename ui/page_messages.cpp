@@ -1,5 +1,6 @@
 #include <windowsx.h>
 
+#include "ui/accessibility.h"
 #include "ui/page.h"
 
 namespace ui {
@@ -11,18 +12,33 @@ POINT MousePoint(LPARAM lParam) { return {GET_X_LPARAM(lParam), GET_Y_LPARAM(lPa
 }  // namespace
 
 LRESULT Page::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  // Readers may hold the page's accessible object after the window is gone; it must no longer
+  // reach the page then, whatever the page does with the message.
+  if (message == WM_NCDESTROY) DisconnectAccessible(accessible_);
   bool handled = false;
   const LRESULT result = OnMessage(message, wParam, lParam, &handled);
   if (handled) return result;
+  if (message == ReaderPressMessage() && message != 0) {  // 0: the message could not be registered
+    PressFromReader(static_cast<int>(wParam));
+    return 0;
+  }
 
   switch (message) {
     case WM_SIZE:
       if (wParam != SIZE_MINIMIZED && ClientWidth() != layoutWidth) Relayout();
       return 0;
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS:
+    case WM_SETFOCUS: {
       Invalidate();  // the focus ring follows the window's focus
+      const LRESULT focused = DefWindowProcW(hwnd, message, wParam, lParam);
+      // The system announces the window; readers learn which button inside it has the focus.
+      if (focus >= 0 && focus < static_cast<int>(buttons.size())) NotifyFocusedButton(hwnd, focus);
+      return focused;
+    }
+    case WM_KILLFOCUS:
+      Invalidate();
       break;
+    case WM_GETOBJECT:
+      return AnswerGetObject(*this, accessible_, wParam, lParam);
     case WM_PAINT:
       Paint();
       return 0;
@@ -120,7 +136,7 @@ void Page::HandleButtonUp(POINT point) {
   pressed = -1;
   Invalidate();
   if (n != -1 && n == wasPressed && buttons[n].enabled) {
-    focus = n;
+    if (focus != n) FocusButton(n);
     OnButton(buttons[n].id);
   }
 }

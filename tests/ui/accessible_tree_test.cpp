@@ -1,0 +1,163 @@
+// What a screen reader is told about a page, from the page's lists alone: the children and
+// their order, button states, moving among children and finding the child under a point.
+#include <gtest/gtest.h>
+#include <oleacc.h>
+
+#include "ui/accessible_tree.h"
+
+namespace {
+
+ui::Button MakeButton(int id, const wchar_t* label, const wchar_t* sublabel, bool enabled, RECT rect) {
+  ui::Button b;
+  b.id = id;
+  b.label = label;
+  b.sublabel = sublabel;
+  b.enabled = enabled;
+  b.rect = rect;
+  return b;
+}
+
+ui::TextItem MakeText(const wchar_t* text, RECT rect) {
+  ui::TextItem t;
+  t.text = text;
+  t.rect = rect;
+  return t;
+}
+
+TEST(AccessibleElements, ButtonsThenTextsWithWordsThenChildWindows) {
+  const std::vector<ui::Button> buttons = {MakeButton(7, L"Character 1", L"Ann", true, {0, 100, 200, 150}),
+                                           MakeButton(9, L"Help", L"", false, {0, 160, 200, 200})};
+  const std::vector<ui::TextItem> texts = {MakeText(L"Heading", {0, 0, 200, 30}), MakeText(L"", {0, 30, 200, 40}),
+                                           MakeText(L"  \r\n", {0, 40, 200, 50}), MakeText(L"Body", {0, 50, 200, 90})};
+  const HWND field = reinterpret_cast<HWND>(0x1234);
+  const auto elements = ui::AccessibleElements(buttons, texts, {{field, RECT{10, 210, 190, 240}}});
+
+  struct Expected {
+    long role;
+    const wchar_t* name;
+    const wchar_t* description;
+    int button;
+    HWND window;
+    long top;
+  } expected[] = {
+      {ROLE_SYSTEM_PUSHBUTTON, L"Character 1", L"Ann", 0, nullptr, 100},
+      {ROLE_SYSTEM_PUSHBUTTON, L"Help", L"", 1, nullptr, 160},
+      {ROLE_SYSTEM_STATICTEXT, L"Heading", L"", -1, nullptr, 0},
+      {ROLE_SYSTEM_STATICTEXT, L"Body", L"", -1, nullptr, 50},
+      {ROLE_SYSTEM_WINDOW, L"", L"", -1, field, 210},
+  };
+  ASSERT_EQ(elements.size(), std::size(expected));
+  for (size_t i = 0; i < elements.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(elements[i].role, expected[i].role);
+    EXPECT_EQ(elements[i].name, expected[i].name);
+    EXPECT_EQ(elements[i].description, expected[i].description);
+    EXPECT_EQ(elements[i].button, expected[i].button);
+    EXPECT_EQ(elements[i].window, expected[i].window);
+    EXPECT_EQ(elements[i].rect.top, expected[i].top);
+  }
+  EXPECT_EQ(ui::ButtonChildId(0), 1);
+  EXPECT_EQ(ui::ButtonChildId(1), 2);
+}
+
+TEST(ButtonState, FocusableFocusedDefaultOrUnavailable) {
+  const std::vector<ui::Button> buttons = {MakeButton(1, L"A", L"", true, {}), MakeButton(2, L"B", L"", false, {}),
+                                           MakeButton(3, L"C", L"", true, {})};
+  const long focusable = STATE_SYSTEM_FOCUSABLE;
+  struct Case {
+    const char* what;
+    int index, focus;
+    bool windowHasFocus;
+    long state;
+  } cases[] = {
+      {"enabled, not focused", 0, 2, true, focusable},
+      {"focused in the focused window", 2, 2, true, focusable | STATE_SYSTEM_FOCUSED | STATE_SYSTEM_DEFAULT},
+      {"focused while the window is not", 2, 2, false, focusable | STATE_SYSTEM_DEFAULT},
+      {"disabled", 1, 0, true, STATE_SYSTEM_UNAVAILABLE},
+      {"disabled, yet the focus index after a relayout", 1, 1, true, STATE_SYSTEM_UNAVAILABLE},
+      {"no focus at all", 0, -1, true, focusable},
+      {"out of range", 3, 0, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ui::ButtonState(buttons, c.index, c.focus, c.windowHasFocus), c.state);
+  }
+}
+
+TEST(NavigateChildren, OneSequenceFromFirstToLast) {
+  struct Case {
+    long start, direction, count, reached;
+  } cases[] = {
+      {CHILDID_SELF, NAVDIR_FIRSTCHILD, 4, 1}, {CHILDID_SELF, NAVDIR_LASTCHILD, 4, 4},
+      {CHILDID_SELF, NAVDIR_NEXT, 4, 0},       {CHILDID_SELF, NAVDIR_FIRSTCHILD, 0, 0},
+      {1, NAVDIR_NEXT, 4, 2},                  {1, NAVDIR_DOWN, 4, 2},
+      {1, NAVDIR_RIGHT, 4, 2},                 {4, NAVDIR_NEXT, 4, 0},
+      {3, NAVDIR_PREVIOUS, 4, 2},              {3, NAVDIR_UP, 4, 2},
+      {3, NAVDIR_LEFT, 4, 2},                  {1, NAVDIR_PREVIOUS, 4, 0},
+      {2, NAVDIR_FIRSTCHILD, 4, 0},            {5, NAVDIR_NEXT, 4, 0},
+      {-1, NAVDIR_NEXT, 4, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.start << " " << c.direction << " of " << c.count);
+    EXPECT_EQ(ui::NavigateChildren(c.start, c.direction, c.count), c.reached);
+  }
+}
+
+TEST(ChildAt, WindowsAboveButtonsAboveTexts) {
+  const HWND field = reinterpret_cast<HWND>(0x1234);
+  // A text under the whole page, a button over part of it, a field over part of the button.
+  const auto elements = ui::AccessibleElements({MakeButton(1, L"Go", L"", true, {100, 100, 300, 200})},
+                                               {MakeText(L"Everything", {0, 0, 400, 400})},
+                                               {{field, RECT{250, 150, 350, 180}}});
+  struct Case {
+    POINT point;
+    long child;
+  } cases[] = {{{10, 10}, 2}, {{150, 150}, 1}, {{260, 160}, 3}, {{340, 175}, 3}, {{500, 10}, CHILDID_SELF}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.point.x << "," << c.point.y);
+    EXPECT_EQ(ui::ChildAt(elements, c.point), c.child);
+  }
+}
+
+TEST(AccessibleChanges, NamesDescriptionsStatesOrAReorder) {
+  const std::vector<ui::Button> buttons = {MakeButton(1, L"Character 1", L"Ann", true, {}),
+                                           MakeButton(2, L"Help", L"", true, {})};
+  const std::vector<ui::TextItem> texts = {MakeText(L"Status", {})};
+  struct Case {
+    const char* what;
+    std::vector<ui::Button> buttons;
+    std::vector<ui::TextItem> texts;
+    std::vector<std::pair<DWORD, long>> changes;
+  } cases[] = {
+      {"nothing changed", buttons, texts, {}},
+      {"a caption changed",
+       {MakeButton(1, L"Starting", L"Ann", true, {}), buttons[1]},
+       texts,
+       {{EVENT_OBJECT_NAMECHANGE, 1}}},
+      {"a second line changed",
+       {MakeButton(1, L"Character 1", L"Ann - starting", true, {}), buttons[1]},
+       texts,
+       {{EVENT_OBJECT_DESCRIPTIONCHANGE, 1}}},
+      {"a button disabled and a text changed",
+       {buttons[0], MakeButton(2, L"Help", L"", false, {})},
+       {MakeText(L"Playing", {})},
+       {{EVENT_OBJECT_STATECHANGE, 2}, {EVENT_OBJECT_NAMECHANGE, 3}}},
+      {"moved only", {MakeButton(1, L"Character 1", L"Ann", true, {5, 5, 9, 9}), buttons[1]}, texts, {}},
+      {"a button added", {buttons[0], buttons[1], MakeButton(3, L"Add", L"", true, {})}, texts,
+       {{EVENT_OBJECT_REORDER, CHILDID_SELF}}},
+      {"a text gone", buttons, {}, {{EVENT_OBJECT_REORDER, CHILDID_SELF}}},
+      {"a button became a text", {buttons[0]}, {MakeText(L"Help", {}), texts[0]}, {{EVENT_OBJECT_REORDER, CHILDID_SELF}}},
+  };
+  const auto before = ui::AccessibleElements(buttons, texts, {});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::pair<DWORD, long>> changes;
+    for (const ui::AccessibleChange& change :
+         ui::AccessibleChanges(before, buttons, ui::AccessibleElements(c.buttons, c.texts, {}), c.buttons)) {
+      changes.emplace_back(change.event, change.child);
+    }
+    EXPECT_EQ(changes, c.changes);
+  }
+}
+
+}  // namespace

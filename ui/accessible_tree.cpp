@@ -1,0 +1,90 @@
+#include "ui/accessible_tree.h"
+
+#include <oleacc.h>
+
+namespace ui {
+
+std::vector<AccessibleElement> AccessibleElements(const std::vector<Button>& buttons,
+                                                  const std::vector<TextItem>& texts,
+                                                  const std::vector<std::pair<HWND, RECT>>& childWindows) {
+  std::vector<AccessibleElement> elements;
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    const Button& b = buttons[i];
+    elements.push_back({ROLE_SYSTEM_PUSHBUTTON, b.label, b.sublabel, b.rect, static_cast<int>(i), nullptr});
+  }
+  // Empty texts hold a place in some layouts; a reader has nothing to say about them.
+  for (const TextItem& t : texts) {
+    if (t.text.find_first_not_of(L" \t\r\n") == std::wstring::npos) continue;
+    elements.push_back({ROLE_SYSTEM_STATICTEXT, t.text, L"", t.rect, -1, nullptr});
+  }
+  for (const auto& [window, rect] : childWindows) {
+    elements.push_back({ROLE_SYSTEM_WINDOW, L"", L"", rect, -1, window});
+  }
+  return elements;
+}
+
+long ButtonState(const std::vector<Button>& buttons, int index, int focus, bool windowHasFocus) {
+  if (index < 0 || index >= static_cast<int>(buttons.size())) return 0;
+  if (!buttons[index].enabled) return STATE_SYSTEM_UNAVAILABLE;
+  long state = STATE_SYSTEM_FOCUSABLE;
+  if (index == focus) {
+    state |= STATE_SYSTEM_DEFAULT;
+    if (windowHasFocus) state |= STATE_SYSTEM_FOCUSED;
+  }
+  return state;
+}
+
+long NavigateChildren(long start, long direction, long count) {
+  if (count <= 0 || start < 0 || start > count) return 0;
+  if (start == CHILDID_SELF) {
+    if (direction == NAVDIR_FIRSTCHILD) return 1;
+    if (direction == NAVDIR_LASTCHILD) return count;
+    return 0;
+  }
+  switch (direction) {
+    case NAVDIR_NEXT:
+    case NAVDIR_DOWN:
+    case NAVDIR_RIGHT:
+      return start < count ? start + 1 : 0;
+    case NAVDIR_PREVIOUS:
+    case NAVDIR_UP:
+    case NAVDIR_LEFT:
+      return start > 1 ? start - 1 : 0;
+    default:
+      return 0;
+  }
+}
+
+long ChildAt(const std::vector<AccessibleElement>& elements, POINT point) {
+  // Child windows lie on top of what the page paints, buttons on top of the texts.
+  for (const long role : {static_cast<long>(ROLE_SYSTEM_WINDOW), static_cast<long>(ROLE_SYSTEM_PUSHBUTTON),
+                          static_cast<long>(ROLE_SYSTEM_STATICTEXT)}) {
+    for (size_t i = 0; i < elements.size(); ++i) {
+      if (elements[i].role == role && PtInRect(&elements[i].rect, point)) return static_cast<long>(i) + 1;
+    }
+  }
+  return CHILDID_SELF;
+}
+
+std::vector<AccessibleChange> AccessibleChanges(const std::vector<AccessibleElement>& before,
+                                                const std::vector<Button>& buttonsBefore,
+                                                const std::vector<AccessibleElement>& after,
+                                                const std::vector<Button>& buttonsAfter) {
+  bool sameKinds = before.size() == after.size();
+  for (size_t i = 0; sameKinds && i < before.size(); ++i) sameKinds = before[i].role == after[i].role;
+  if (!sameKinds) return {{EVENT_OBJECT_REORDER, CHILDID_SELF}};
+  std::vector<AccessibleChange> changes;
+  for (size_t i = 0; i < after.size(); ++i) {
+    const long child = static_cast<long>(i) + 1;
+    if (before[i].name != after[i].name) changes.push_back({EVENT_OBJECT_NAMECHANGE, child});
+    if (before[i].description != after[i].description) changes.push_back({EVENT_OBJECT_DESCRIPTIONCHANGE, child});
+    const int b = after[i].button;
+    if (b >= 0 && before[i].button == b && static_cast<size_t>(b) < buttonsBefore.size() &&
+        static_cast<size_t>(b) < buttonsAfter.size() && buttonsBefore[b].enabled != buttonsAfter[b].enabled) {
+      changes.push_back({EVENT_OBJECT_STATECHANGE, child});
+    }
+  }
+  return changes;
+}
+
+}  // namespace ui
