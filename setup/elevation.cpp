@@ -23,10 +23,6 @@ bool IsElevated() {
 #endif
 }
 
-int ElevationStartFailure(DWORD lastError) {
-  return lastError == ERROR_CANCELLED ? kElevationDeclined : kElevationFailed;
-}
-
 namespace {
 
 // ShellExecuteExW with "runas": the started process, or null with the error left for

@@ -14,5 +14,8 @@ bool IsElevated();
 // its exit code: 12 when the user declined the prompt, 13 when it did not start otherwise or
 // its exit code cannot be read.
 int RunElevated(const std::wstring& arguments);
-// The result of a start that yielded no process, from the error ShellExecuteExW left.
-int ElevationStartFailure(DWORD lastError);
+// The result of a start that yielded no process, from the error ShellExecuteExW left: the
+// user's No to the prompt, or any other failure.
+inline int ElevationStartFailure(DWORD lastError) {
+  return lastError == ERROR_CANCELLED ? kElevationDeclined : kElevationFailed;
+}
