@@ -104,8 +104,36 @@ void ExpectNothingOfTheLauncherInstalled() {
   EXPECT_FALSE(KeyExists(kUninstallKey));
 }
 
+// The paths waiting to be deleted at the next restart, in lower case.
+std::wstring PendingRemovals() {
+  UniqueKey key;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager", 0,
+                    KEY_READ | KEY_WOW64_64KEY, key.Put()) != ERROR_SUCCESS) {
+    return {};
+  }
+  std::vector<wchar_t> pending(65536);
+  DWORD size = static_cast<DWORD>(pending.size() * sizeof(wchar_t));
+  if (RegQueryValueExW(key.Get(), L"PendingFileRenameOperations", nullptr, nullptr,
+                       reinterpret_cast<BYTE*>(pending.data()), &size) != ERROR_SUCCESS) {
+    return {};
+  }
+  std::wstring operations(pending.data(), size / sizeof(wchar_t));
+  std::replace(operations.begin(), operations.end(), L'\0', L'|');
+  return ToLower(operations);
+}
+
+bool GoneOrGoingAtRestart(const std::wstring& path) {
+  if (!FileExists(path) && !FolderExists(path)) return true;
+  return PendingRemovals().find(L"\\??\\" + ToLower(path) + L"|") != std::wstring::npos;
+}
+
 void ExpectAllRemoved() {
-  EXPECT_FALSE(FolderExists(InstallFolder()));
+  EXPECT_FALSE(FileExists(Installed(kLauncherFileName)));
+  EXPECT_FALSE(FileExists(Installed(kNoticesFileName)));
+  // The installed uninstaller that Windows started waits for its copy in TEMP to finish the
+  // removal, so it (and with it the folder) may still be there: then it goes at the restart.
+  EXPECT_TRUE(GoneOrGoingAtRestart(Installed(kUninstallerFileName)));
+  EXPECT_TRUE(GoneOrGoingAtRestart(InstallFolder()));
   EXPECT_FALSE(FileExists(ShortcutPath(FOLDERID_PublicDesktop)));
   EXPECT_FALSE(FileExists(ShortcutPath(FOLDERID_CommonPrograms)));
   EXPECT_FALSE(KeyExists(kUninstallKey));
@@ -123,6 +151,15 @@ long RunQuietUninstallString() {
   const SplitCommand split = SplitUninstallCommand(command);
   EXPECT_EQ(command, Quote(Installed(kUninstallerFileName)) + L" /uninstall /S");
   return RunSetup(split.program, split.arguments);
+}
+
+// The platform's service made unable to start (disabled), or able again.
+void SetPlatformServiceStart(DWORD startType) {
+  UniqueService manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+  UniqueService service(manager ? OpenServiceW(manager.Get(), L"ClstSvc", SERVICE_CHANGE_CONFIG) : nullptr);
+  ASSERT_TRUE(service);
+  ASSERT_TRUE(ChangeServiceConfigW(service.Get(), SERVICE_NO_CHANGE, startType, SERVICE_NO_CHANGE, nullptr, nullptr,
+                                   nullptr, nullptr, nullptr, nullptr, nullptr));
 }
 
 // 1. A new computer with Steam and the game and no platform: "/S" installs everything, and the
@@ -194,17 +231,7 @@ TEST(SetupScenario, InstallAgainReplacesTheLauncherEvenWhileItIsHeld) {
   if (renamed) {
     EXPECT_EQ(ReadBytes(Installed(kLauncherFileName) + L".old"), "old launcher");
     // Scheduled to go at the next restart.
-    UniqueKey key;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager", 0,
-                            KEY_READ | KEY_WOW64_64KEY, key.Put()),
-              ERROR_SUCCESS);
-    std::vector<wchar_t> pending(65536);
-    DWORD size = static_cast<DWORD>(pending.size() * sizeof(wchar_t));
-    ASSERT_EQ(RegQueryValueExW(key.Get(), L"PendingFileRenameOperations", nullptr, nullptr,
-                               reinterpret_cast<BYTE*>(pending.data()), &size),
-              ERROR_SUCCESS);
-    const std::wstring operations(pending.data(), size / sizeof(wchar_t));
-    EXPECT_NE(ToLower(operations).find(ToLower(L"VelmoraDodududi.exe.old")), std::wstring::npos);
+    EXPECT_NE(PendingRemovals().find(ToLower(Installed(kLauncherFileName) + L".old|")), std::wstring::npos);
   } else {
     std::printf("note: this Windows environment let the held launcher be replaced in place\n");
   }
@@ -219,13 +246,7 @@ TEST(SetupScenario, InstallAgainReplacesTheLauncherEvenWhileItIsHeld) {
 TEST(SetupScenario, PlatformWhoseServiceCannotStartStopsTheInstall) {
   InstallSteamAndGame();
   ASSERT_TRUE(standin::InstallStandinPlatform());
-  {
-    UniqueService manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
-    UniqueService service(OpenServiceW(manager.Get(), L"ClstSvc", SERVICE_CHANGE_CONFIG));
-    ASSERT_TRUE(service);
-    ASSERT_TRUE(ChangeServiceConfigW(service.Get(), SERVICE_NO_CHANGE, SERVICE_DISABLED, SERVICE_NO_CHANGE, nullptr,
-                                     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
-  }
+  SetPlatformServiceStart(SERVICE_DISABLED);
   const size_t logStart = LogSize();
   EXPECT_EQ(RunSetup(SetupExePath(), L"/S"), 10);
   const std::vector<std::wstring> log = LogLinesSince(logStart);
@@ -435,13 +456,7 @@ TEST(SetupScenario, InteractivePagesInEveryState) {
   }
   InstallSteamAndGame();
   ASSERT_TRUE(standin::InstallStandinPlatform());
-  {
-    // 10: the platform is there but its service cannot be started.
-    UniqueService manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
-    UniqueService service(OpenServiceW(manager.Get(), L"ClstSvc", SERVICE_CHANGE_CONFIG));
-    ASSERT_TRUE(ChangeServiceConfigW(service.Get(), SERVICE_NO_CHANGE, SERVICE_DISABLED, SERVICE_NO_CHANGE, nullptr,
-                                     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
-  }
+  SetPlatformServiceStart(SERVICE_DISABLED);  // 10: the platform is there but its service cannot start
   const Mirror offer(false, Offer, 0);
   const Mirror working(false, Working, 0);
   {
@@ -456,7 +471,7 @@ TEST(SetupScenario, InteractivePagesInEveryState) {
     Shot(run.window, L"failed-10");
 
     // 11: the install folder's name is taken by a file. "Try again" has the focus: Enter.
-    ASSERT_TRUE(standin::InstallStandinPlatform());
+    SetPlatformServiceStart(SERVICE_DEMAND_START);
     ASSERT_TRUE(standin::StartStandinService());
     ASSERT_TRUE(WriteWholeFile(InstallFolder(), "in the way"));
     e2e::PressKey(run.window, VK_RETURN);
