@@ -21,7 +21,7 @@ demo=$build/demo
 if [ "$mode" = setup ]; then prefix=$demo/new-user-prefix; else prefix=$demo/prefix; fi
 export WINEPREFIX=$prefix
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree=d;mshtml=d"
+export WINEDLLOVERRIDES="mscoree=d;mshtml=d;winemenubuilder.exe=d"
 # The stand-ins' installer finds the built programs through this (a Linux path).
 export VELMORA_BUILD_DIR=$build
 

@@ -12,8 +12,10 @@ build=$(cd "${2:?build folder}" && pwd)
 env_dir=$build/wine
 export WINEPREFIX=$env_dir/prefix
 export WINEDEBUG=-all
-# No Mono or Gecko installers (there is no network); the programs need neither.
-export WINEDLLOVERRIDES="mscoree=d;mshtml=d"
+# No Mono or Gecko installers (there is no network); the programs need neither. No menu
+# builder: a shortcut saved in the prefix's start menu would otherwise become a menu entry in
+# the Linux user's own desktop menus.
+export WINEDLLOVERRIDES="mscoree=d;mshtml=d;winemenubuilder.exe=d"
 
 start_display() {
   local fd_file=$env_dir/display.fd
