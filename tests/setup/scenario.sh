@@ -15,7 +15,7 @@ template=$scenarios/template
 dir=$scenarios/$name-$dpi
 exe=$build/tests/setup_scenarios.exe
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree=d;mshtml=d"
+export WINEDLLOVERRIDES="mscoree=d;mshtml=d;winemenubuilder.exe=d"
 export VELMORA_BUILD_DIR=$build
 mkdir -p "$scenarios"
 

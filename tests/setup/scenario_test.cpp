@@ -167,9 +167,17 @@ void SetPlatformServiceStart(DWORD startType) {
 TEST(SetupScenario, SilentInstallOnANewComputer) {
   InstallSteamAndGame();
   ASSERT_TRUE(PlatformFolder().empty());
+  // A folder of the installer's old fixed name, filled by someone else, is never used.
+  const std::wstring squatted = JoinPath(EnvironmentVariable(L"TEMP"), L"VelmoraDodududi-setup");
+  ASSERT_TRUE(testing_support::WriteBytes(JoinPath(squatted, L"version.dll"), "planted"));
   const size_t logStart = LogSize();
   ASSERT_EQ(RunSetup(SetupExePath(), L"/S"), 0);
 
+  EXPECT_EQ(standin::ReadClassicInstallerLog(),
+            (std::vector<std::wstring>{L"Cloister-Classic-x64-v5.74.1.exe /S", L"Cloister-Classic-x64-v5.74.1.exe -> 0"}));
+  EXPECT_EQ(ReadBytes(JoinPath(squatted, L"version.dll")), "planted");
+  EXPECT_FALSE(FileExists(JoinPath(squatted, kPlatformInstallerName)));
+  ASSERT_TRUE(testing_support::RemoveTree(squatted));
   const std::vector<std::wstring> log = LogLinesSince(logStart);
   EXPECT_EQ(Count(log, L"install: installing Cloister Classic"), 1u);
   EXPECT_EQ(Count(log, L"install: done"), 1u);
@@ -189,6 +197,8 @@ TEST(SetupScenario, SilentInstallOnANewComputer) {
   launcher.exe = Installed(kLauncherFileName);
   ASSERT_TRUE(launcher.Start());
   Settings shown = LoadSettings();
+  e2e::SaveScreenshot(launcher.window, L"setup-1-installed-launcher");
+  ui_testing::RegisterPageClassOnce();  // for the mirror page that tells where the buttons are
   e2e::ClickAt(launcher.window, e2e::LauncherButtonRect(shown, kCharacterButtonBase + 2));
   const StartMessage first = FirstSignInMessage(shown.names[2].empty() ? L"Character 2" : shown.names[2]);
   const e2e::SeenMessage seen = e2e::WaitForMessage(launcher.processId, first.heading, first.body, first.buttons, 60000);
@@ -254,6 +264,31 @@ TEST(SetupScenario, PlatformWhoseServiceCannotStartStopsTheInstall) {
   EXPECT_EQ(Count(log, L"install: installing Cloister Classic"), 0u);
   EXPECT_TRUE(TempEntries(L"VelmoraDodududi-setup").empty());
   EXPECT_EQ(InstalledPlatformMark(), 0u);
+  EXPECT_TRUE(standin::ReadClassicInstallerLog().empty());
+  ExpectNothingOfTheLauncherInstalled();
+
+  // No platform, and its installer fails: 10, with the installer's exit code in the log.
+  SetPlatformServiceStart(SERVICE_DEMAND_START);
+  ASSERT_TRUE(standin::UninstallStandinPlatform());
+  ASSERT_TRUE(standin::SetClassicInstallerControl(L"ExitCode", L"7"));
+  const size_t failStart = LogSize();
+  EXPECT_EQ(RunSetup(SetupExePath(), L"/S"), 10);
+  const std::vector<std::wstring> failLog = LogLinesSince(failStart);
+  EXPECT_EQ(Count(failLog, L"install: installing Cloister Classic"), 1u);
+  EXPECT_EQ(Count(failLog, L"install: Cloister's installer ended with 7 and Cloister does not run"), 1u);
+  EXPECT_EQ(standin::ReadClassicInstallerLog(),
+            (std::vector<std::wstring>{L"Cloister-Classic-x64-v5.74.1.exe /S", L"Cloister-Classic-x64-v5.74.1.exe -> 7"}));
+  EXPECT_TRUE(TempEntries(L"VelmoraDodududi-setup").empty());
+  EXPECT_EQ(InstalledPlatformMark(), 0u);
+  ExpectNothingOfTheLauncherInstalled();
+
+  // The installer ends well but the platform's service cannot start: 10 as well.
+  ASSERT_TRUE(standin::SetClassicInstallerControl(L"ExitCode", L""));
+  ASSERT_TRUE(standin::SetClassicInstallerControl(L"ServiceStartable", L"0"));
+  const size_t thirdStart = LogSize();
+  EXPECT_EQ(RunSetup(SetupExePath(), L"/S"), 10);
+  EXPECT_EQ(Count(LogLinesSince(thirdStart), L"install: Cloister's installer ended with 0 and Cloister does not run"), 1u);
+  EXPECT_EQ(InstalledPlatformMark(), 0u);
   ExpectNothingOfTheLauncherInstalled();
 }
 
@@ -281,6 +316,8 @@ TEST(SetupScenario, QuietUninstallRemovesEverythingItInstalled) {
   EXPECT_FALSE(FolderExists(box3Root));
   EXPECT_TRUE(PlatformFolder().empty()) << "the platform this setup installed goes with it";
   EXPECT_FALSE(ServiceExists(L"ClstSvc"));
+  const std::vector<std::wstring> runs = standin::ReadClassicInstallerLog();
+  EXPECT_EQ(Count(runs, L"ClstUninstall.exe /uninstall /S"), 1u);
   ExpectAllRemoved();
 
   // A second removal changes nothing more.
