@@ -220,13 +220,14 @@ TEST(SetupScenario, InstallAgainReplacesTheLauncherEvenWhileItIsHeld) {
   InstallSteamAndGame();
   ASSERT_EQ(RunSetup(SetupExePath(), L"/S"), 0);
   const std::vector<std::wstring> entry = KeyValues(kUninstallKey);
-  // Replace the installed files by older ones, then hold the launcher the way a running
-  // program's image holds it: it may be renamed but not replaced.
   ASSERT_TRUE(WriteWholeFile(Installed(kNoticesFileName), "old notices\n"));
-  ASSERT_TRUE(WriteWholeFile(Installed(kLauncherFileName), "old launcher"));
-  UniqueFile held(CreateFileW(Installed(kLauncherFileName).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, 0, nullptr));
-  ASSERT_TRUE(held);
+  // A launcher the setup cannot end: the installed file running under another name (a second
+  // name of the same file), which the setup does not look for.
+  const std::wstring holderExe = Installed(L"HeldLauncher.exe");
+  ASSERT_TRUE(CreateHardLinkW(holderExe.c_str(), Installed(kLauncherFileName).c_str(), nullptr));
+  e2e::LauncherRun holder;
+  holder.exe = holderExe;
+  ASSERT_TRUE(holder.Start());
 
   const size_t logStart = LogSize();
   ASSERT_EQ(RunSetup(SetupExePath(), L"/S"), 0);
@@ -237,15 +238,11 @@ TEST(SetupScenario, InstallAgainReplacesTheLauncherEvenWhileItIsHeld) {
   EXPECT_FALSE(FileExists(Installed(kNoticesFileName) + L".new"));
   EXPECT_FALSE(FileExists(Installed(kLauncherFileName) + L".new"));
   EXPECT_EQ(ReadBytes(Installed(kLauncherFileName)), ReadBytes(e2e::LauncherExePath()));
-  const bool renamed = FileExists(Installed(kLauncherFileName) + L".old");
-  if (renamed) {
-    EXPECT_EQ(ReadBytes(Installed(kLauncherFileName) + L".old"), "old launcher");
-    // Scheduled to go at the next restart.
-    EXPECT_NE(PendingRemovals().find(ToLower(Installed(kLauncherFileName) + L".old|")), std::wstring::npos);
-  } else {
-    std::printf("note: this Windows environment let the held launcher be replaced in place\n");
-  }
-  held.Reset();
+  // The running file was moved aside and goes at the next restart.
+  EXPECT_TRUE(FileExists(Installed(kLauncherFileName) + L".old"));
+  EXPECT_NE(PendingRemovals().find(ToLower(L"\\??\\" + Installed(kLauncherFileName) + L".old|")), std::wstring::npos);
+  holder.End();
+  DeleteFileW(holderExe.c_str());
   EXPECT_EQ(InstalledPlatformMark(), 1u);
   EXPECT_EQ(KeyValues(kUninstallKey), entry);
   ExpectInstalled();
