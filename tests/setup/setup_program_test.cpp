@@ -119,7 +119,18 @@ std::set<std::string> ImportedLibraries(const std::string& file) {
        imports.VirtualAddress && at + sizeof(IMAGE_IMPORT_DESCRIPTOR) <= file.size(); at += sizeof(IMAGE_IMPORT_DESCRIPTOR)) {
     const auto* entry = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(file.data() + at);
     if (entry->Name == 0) break;
-    names.insert(nameAt(entry->Name));
+    const std::string library = nameAt(entry->Name);
+    names.insert(library);
+    // The functions imported by name, as "library!function".
+    const DWORD thunks = entry->OriginalFirstThunk ? entry->OriginalFirstThunk : entry->FirstThunk;
+    for (size_t t = offsetOf(thunks); thunks && t + sizeof(ULONGLONG) <= file.size(); t += sizeof(ULONGLONG)) {
+      const ULONGLONG thunk = *reinterpret_cast<const ULONGLONG*>(file.data() + t);
+      if (thunk == 0) break;
+      if (thunk & IMAGE_ORDINAL_FLAG64) continue;
+      std::string function;
+      for (size_t c = offsetOf(static_cast<DWORD>(thunk)) + 2; c < file.size() && file[c]; ++c) function += file[c];
+      names.insert(library + "!" + function);
+    }
   }
   const IMAGE_DATA_DIRECTORY& delayed = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT];
   for (size_t at = offsetOf(delayed.VirtualAddress);
@@ -145,8 +156,13 @@ TEST(SetupImports, OnlyLibrariesWindowsAlwaysTakesFromItsSystemFolder) {
   ASSERT_FALSE(imported.empty());
   EXPECT_TRUE(imported.count("kernel32.dll"));
   for (const std::string& name : imported) {
+    if (name.find('!') != std::string::npos) continue;
     EXPECT_TRUE(known.count(name) || name.rfind("wow64", 0) == 0) << name << " is not a known system library";
   }
+  // Everything loaded after the start comes from the system folder only: the program sets that
+  // first thing. (Under Wine no library of a system name is ever taken from beside a program
+  // after its start, so the planted-library case below cannot show this call missing.)
+  EXPECT_TRUE(imported.count("kernel32.dll!SetDefaultDllDirectories"));
 }
 
 TEST(SetupImports, TheCheckSeesALibraryOutsideTheList) {
