@@ -58,10 +58,21 @@ bool StartStandinService() {
 bool StopStandinService() {
   UniqueService service = OpenPlatformService(SERVICE_STOP | SERVICE_QUERY_STATUS);
   if (!service) return false;
+  SERVICE_STATUS_PROCESS process = {};
+  DWORD needed = 0;
+  if (QueryServiceStatusEx(service.Get(), SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&process), sizeof process,
+                           &needed) &&
+      process.dwCurrentState == SERVICE_STOPPED) {
+    return true;
+  }
+  // The service reports "stopped" a moment before its process ends, and until then its
+  // program file cannot be replaced or deleted.
+  UniqueHandle running(process.dwProcessId != 0 ? OpenProcess(SYNCHRONIZE, FALSE, process.dwProcessId) : nullptr);
   SERVICE_STATUS status = {};
-  if (QueryServiceStatus(service.Get(), &status) && status.dwCurrentState == SERVICE_STOPPED) return true;
   ControlService(service.Get(), SERVICE_CONTROL_STOP, &status);
-  return WaitForState(service.Get(), SERVICE_STOPPED);
+  if (!WaitForState(service.Get(), SERVICE_STOPPED)) return false;
+  if (running) WaitForSingleObject(running.Get(), 5000);
+  return true;
 }
 
 bool RemoveStandinService() {

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 #include <shellapi.h>
+#include <objbase.h>
 #include <shlobj.h>
 
 #include "shared/files.h"
@@ -44,6 +45,35 @@ std::wstring EntryValue(const std::wstring& name) {
 bool EntryExists() {
   UniqueKey key;
   return RegOpenKeyExW(HKEY_LOCAL_MACHINE, kUninstallKey, 0, KEY_READ | KEY_WOW64_64KEY, key.Put()) == ERROR_SUCCESS;
+}
+
+template <typename Interface>
+struct ComTraits {
+  using Value = Interface*;
+  static Value Invalid() noexcept { return nullptr; }
+  static void Close(Value v) noexcept { v->Release(); }
+};
+
+// Where a shortcut points and with which arguments, read back through the shell link object.
+std::wstring ShortcutTarget(const std::wstring& linkPath) {
+  const HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  std::wstring result;
+  {
+    Owner<ComTraits<IShellLinkW>> link;
+    Owner<ComTraits<IPersistFile>> file;
+    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                   reinterpret_cast<void**>(link.Put()))) &&
+        SUCCEEDED(link.Get()->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file.Put()))) &&
+        SUCCEEDED(file.Get()->Load(linkPath.c_str(), STGM_READ))) {
+      wchar_t path[MAX_PATH] = {};
+      wchar_t arguments[MAX_PATH] = {};
+      link.Get()->GetPath(path, MAX_PATH, nullptr, 0);
+      link.Get()->GetArguments(arguments, MAX_PATH);
+      result = std::wstring(path) + L"|" + arguments;
+    }
+  }
+  if (SUCCEEDED(init)) CoUninitialize();
+  return result;
 }
 
 std::wstring StartMenuFolder() { return JoinPath(KnownFolder(FOLDERID_CommonPrograms), L"Cloister"); }
@@ -110,9 +140,9 @@ class ClassicInstaller : public testing::Test {
     RemoveMovedUninstallers();
   }
 
-  long Install() {
+  long Install(const std::wstring& arguments = L"/S") {
     DWORD code = 1;
-    if (!RunProcess(installer_, L"/S", true, kWaitMs, &code, nullptr, false)) return -1;
+    if (!RunProcess(installer_, arguments, true, kWaitMs, &code, nullptr, false)) return -1;
     return static_cast<long>(code);
   }
 
@@ -141,8 +171,10 @@ TEST_F(ClassicInstaller, SilentInstallGivesAWorkingPlatformAndItsQuietUninstallR
   EXPECT_EQ(QueryPlatformSetting(L"VelmoraAccount2", L"Enabled"), L"y");
 
   // The start-menu folder with its shortcuts.
-  EXPECT_TRUE(FileExists(JoinPath(StartMenuFolder(), standin::kClassicPortalShortcut)));
-  EXPECT_TRUE(FileExists(JoinPath(StartMenuFolder(), standin::kClassicUninstallShortcut)));
+  EXPECT_EQ(ShortcutTarget(JoinPath(StartMenuFolder(), standin::kClassicPortalShortcut)),
+            L"C:\\Program Files\\Cloister\\Portal.exe|");
+  EXPECT_EQ(ShortcutTarget(JoinPath(StartMenuFolder(), standin::kClassicUninstallShortcut)),
+            L"C:\\Program Files\\Cloister\\ClstUninstall.exe|/uninstall");
 
   // The uninstall entry in the 64-bit view.
   EXPECT_EQ(EntryValue(L"DisplayName"), L"Cloister Classic");
@@ -197,6 +229,13 @@ TEST_F(ClassicInstaller, FailsTheWayItsControlSays) {
     EXPECT_EQ(RunLikeWindows(PlatformUninstallCommand()), 0);
     ExpectNothingInstalled();
   }
+}
+
+// A call it does not know (a wrong switch from a caller) does nothing and says so.
+TEST_F(ClassicInstaller, RefusesArgumentsItDoesNotKnow) {
+  EXPECT_EQ(Install(L"/S /D=C:\\Elsewhere"), 1);
+  ExpectNothingInstalled();
+  EXPECT_FALSE(FolderExists(L"C:\\Elsewhere"));
 }
 
 // The stand-in platform installed the tests' usual way afterwards is a startable one again.

@@ -74,7 +74,11 @@ int UninstallClassic(const std::wstring& folder) {
   if (length > 0 && length < MAX_PATH) SetCurrentDirectoryW(system);
   const bool serviceGone = RemoveStandinService();
   MoveOwnFileOut(folder);
-  if (FolderExists(folder)) RemoveFolderTree(folder);
+  // A platform program that is just ending still holds its file for a moment.
+  for (int attempt = 0; attempt < 20 && FolderExists(folder); ++attempt) {
+    if (attempt > 0) Sleep(100);
+    RemoveFolderTree(folder);
+  }
   const bool folderGone = !FolderExists(folder);
   // What is still held (a platform program still running) goes at the next restart.
   if (!folderGone) MoveFileExW(folder.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
