@@ -1,6 +1,7 @@
-// demo_world.exe: makes a demo Windows environment look like a player's computer for the
-// launcher: the stand-in platform installed with its service running, the stand-in Steam and
-// game installed below `folder` (the first argument) with a usual account that Steam remembers.
+// demo_world.exe: makes a demo Windows environment look like a player's computer: the stand-in
+// Steam and game installed below `folder` (the first argument) with a usual account that Steam
+// remembers, and the stand-in platform installed with its service running, unless the second
+// argument is "--without-platform" (a new user's computer, on which the setup installs it).
 // Run once per demo environment by tools/demo.sh; prints what it did.
 
 #include <windows.h>
@@ -14,14 +15,15 @@
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 2) {
-    std::fwprintf(stderr, L"usage: demo_world.exe <folder for Steam and the game>\n");
+    std::fwprintf(stderr, L"usage: demo_world.exe <folder for Steam and the game> [--without-platform]\n");
     return 2;
   }
   const std::wstring folder = argv[1];
+  const bool withPlatform = !(argc >= 3 && std::wstring(argv[2]) == L"--without-platform");
   CreateFolders(folder);
   // A prefix made moments ago may still be starting its service manager: a few tries.
-  const bool installed = standin::InstallStandinPlatform();
-  bool started = false;
+  const bool installed = !withPlatform || standin::InstallStandinPlatform();
+  bool started = !withPlatform;
   for (int attempt = 0; installed && !started && attempt < 3; ++attempt) started = standin::StartStandinService();
   if (!started) {
     std::fwprintf(stderr, L"the stand-in platform could not be installed\n");
@@ -34,6 +36,7 @@ int wmain(int argc, wchar_t** argv) {
   }
   // A box Steam signs in with an account of its own after a short sign-in window.
   standin::WriteSteamScenario(steam, L"[Default]\r\nAccount=second.account\r\nSignInMs=3000\r\n");
-  std::wprintf(L"platform in %ls, Steam in %ls\n", standin::kStandinPlatformFolder, steam.steamFolder.c_str());
+  if (withPlatform) std::wprintf(L"platform in %ls, ", standin::kStandinPlatformFolder);
+  std::wprintf(L"Steam in %ls\n", steam.steamFolder.c_str());
   return 0;
 }

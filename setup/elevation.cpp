@@ -1,0 +1,60 @@
+#include "setup/elevation.h"
+
+#include <shellapi.h>
+
+#include "shared/handles.h"
+#include "shared/paths.h"
+
+// VELMORA_DECLINED_ELEVATION is set only in a test build of the setup program: every process
+// under Wine already runs elevated and no prompt ever comes up there, so that build behaves as
+// a user's unelevated process whose elevation prompt is answered with No. The shipped program
+// has no way to be told this at run time.
+
+bool IsElevated() {
+#ifdef VELMORA_DECLINED_ELEVATION
+  return false;
+#else
+  UniqueHandle token;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.Put())) return false;
+  TOKEN_ELEVATION elevation = {};
+  DWORD size = 0;
+  if (!GetTokenInformation(token.Get(), TokenElevation, &elevation, sizeof elevation, &size)) return false;
+  return elevation.TokenIsElevated != 0;
+#endif
+}
+
+namespace {
+
+// ShellExecuteExW with "runas": the started process, or null with the error left for
+// GetLastError.
+HANDLE StartElevatedCopy(const std::wstring& arguments) {
+#ifdef VELMORA_DECLINED_ELEVATION
+  (void)arguments;
+  SetLastError(ERROR_CANCELLED);
+  return nullptr;
+#else
+  const std::wstring self = OwnExePath();
+  SHELLEXECUTEINFOW info = {};
+  info.cbSize = sizeof info;
+  info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC;
+  info.hwnd = nullptr;
+  info.lpVerb = L"runas";
+  info.lpFile = self.c_str();
+  info.lpParameters = arguments.c_str();
+  info.nShow = SW_HIDE;
+  if (!ShellExecuteExW(&info)) return nullptr;
+  if (!info.hProcess) SetLastError(ERROR_INVALID_HANDLE);  // started, but no process to wait for
+  return info.hProcess;
+#endif
+}
+
+}  // namespace
+
+int RunElevated(const std::wstring& arguments) {
+  UniqueHandle process(StartElevatedCopy(arguments));
+  if (!process) return ElevationStartFailure(GetLastError());
+  WaitForSingleObject(process.Get(), INFINITE);
+  DWORD code = 0;
+  if (!GetExitCodeProcess(process.Get(), &code)) return kElevationFailed;
+  return static_cast<int>(code);
+}

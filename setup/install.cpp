@@ -1,0 +1,202 @@
+#include "setup/install.h"
+
+#include <shellapi.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include <cwchar>
+
+#include "setup/fresh_folder.h"
+#include "setup/install_layout.h"
+#include "setup/payload.h"
+#include "shared/files.h"
+#include "shared/handles.h"
+#include "shared/log.h"
+#include "shared/paths.h"
+#include "shared/platform.h"
+#include "shared/platform_settings.h"
+#include "shared/process.h"
+#include "shared/steam.h"
+
+namespace {
+
+constexpr wchar_t kPlatformServiceName[] = L"ClstSvc";
+constexpr DWORD kPlatformInstallerTimeoutMs = 600000;
+constexpr DWORD kLauncherEndTimeoutMs = 5000;
+
+template <typename Interface>
+struct ComTraits {
+  using Value = Interface*;
+  static Value Invalid() noexcept { return nullptr; }
+  static void Close(Value v) noexcept { v->Release(); }
+};
+template <typename Interface>
+using ComPtr = Owner<ComTraits<Interface>>;
+
+bool PlatformRuns() { return IsPlatformServiceRunning(); }
+
+// Starts a stopped but installed platform.
+void StartIfInstalled() {
+  if (!PlatformRuns() && !PlatformFolder().empty()) StartPlatformService();
+}
+
+// Writes the platform's installer into a folder made fresh for this run, runs it silently and
+// removes it again. The installer's exit code, 1 when it could not be started; -1 when it could
+// not be written.
+long RunPlatformInstaller() {
+  // Never a folder that exists already: another program could have put libraries into it for
+  // the installer to load.
+  const std::wstring folder = CreateFreshFolder(EnvironmentVariable(L"TEMP"), L"VelmoraDodududi-setup");
+  if (folder.empty()) return -1;
+  const std::wstring installer = JoinPath(folder, kPlatformInstallerName);
+  if (!ExtractResource(kPlatformInstallerPayload, installer)) {
+    DeleteFileW(installer.c_str());
+    RemoveDirectoryW(folder.c_str());
+    return -1;
+  }
+  WriteLog(L"install: installing Cloister Classic");
+  DWORD exitCode = 1;
+  RunProcess(installer, L"/S", true, kPlatformInstallerTimeoutMs, &exitCode, nullptr, false);
+  DeleteFileW(installer.c_str());
+  RemoveDirectoryW(folder.c_str());
+  return static_cast<long>(exitCode);
+}
+
+void MarkPlatformOurs() {
+  UniqueKey key;
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kOwnKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                      KEY_SET_VALUE | KEY_WOW64_64KEY, nullptr, key.Put(), nullptr) != ERROR_SUCCESS) {
+    return;
+  }
+  SetDwordValue(key.Get(), kInstalledPlatformValue, 1);
+}
+
+// The platform's installer puts its own start-menu folder up; the system's shortcut is the
+// one a player should use.
+void RemovePlatformStartMenuFolder() {
+  const std::wstring folder = JoinPath(KnownFolder(FOLDERID_CommonPrograms), kPlatformStartMenuFolder);
+  if (!FolderExists(folder)) return;
+  std::wstring list = folder;
+  list.push_back(L'\0');  // the second zero ends the list
+  SHFILEOPSTRUCTW operation = {};
+  operation.wFunc = FO_DELETE;
+  operation.pFrom = list.c_str();
+  operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR | FOF_NOERRORUI;
+  SHFileOperationW(&operation);
+}
+
+// The platform installed and running, installing it when it is missing: 0, 10 or 11.
+int EnsurePlatform() {
+  StartIfInstalled();
+  if (PlatformRuns()) return kInstallDone;
+  if (!PlatformFolder().empty()) {
+    WriteLog(L"install: Cloister is there but its service does not run");
+    return kPlatformNotRunning;
+  }
+  const long exitCode = RunPlatformInstaller();
+  if (exitCode == -1) return kFilesNotPlaced;
+  StartIfInstalled();
+  if (!PlatformRuns()) {
+    WriteLog(L"install: Cloister's installer ended with " + std::to_wstring(exitCode) + L" and Cloister does not run");
+    return kPlatformNotRunning;
+  }
+  MarkPlatformOurs();
+  RemovePlatformStartMenuFolder();
+  return kInstallDone;
+}
+
+void WriteUninstallEntry(const std::wstring& installFolder) {
+  UniqueKey key;
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kUninstallKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                      KEY_SET_VALUE | KEY_WOW64_64KEY, nullptr, key.Put(), nullptr) != ERROR_SUCCESS) {
+    return;
+  }
+  for (const RegistryValue& value : UninstallEntryValues(installFolder)) {
+    if (value.type == REG_DWORD) {
+      SetDwordValue(key.Get(), value.name, value.number);
+    } else {
+      SetStringValue(key.Get(), value.name, value.text);
+    }
+  }
+}
+
+}  // namespace
+
+void KillLaunchers() {
+  for (DWORD id : ListProcessIds(kLauncherFileName)) {
+    UniqueHandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id));
+    if (!process) continue;
+    TerminateProcess(process.Get(), 0);
+    WaitForSingleObject(process.Get(), kLauncherEndTimeoutMs);
+  }
+}
+
+void StartPlatformService() {
+  UniqueService manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+  if (!manager) return;
+  UniqueService service(OpenServiceW(manager.Get(), kPlatformServiceName, SERVICE_QUERY_STATUS | SERVICE_START));
+  if (!service) return;
+  StartServiceW(service.Get(), 0, nullptr);  // fails harmlessly when it runs already
+  for (int i = 0; i < 40; ++i) {
+    SERVICE_STATUS status = {};
+    if (QueryServiceStatus(service.Get(), &status) && status.dwCurrentState == SERVICE_RUNNING) return;
+    Sleep(250);
+  }
+}
+
+HRESULT CreateShortcut(const std::wstring& linkPath, const std::wstring& targetPath, const std::wstring& description) {
+  ComPtr<IShellLinkW> link;
+  const HRESULT created = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                           reinterpret_cast<void**>(link.Put()));
+  if (FAILED(created)) return created;
+  link.Get()->SetPath(targetPath.c_str());
+  link.Get()->SetWorkingDirectory(ParentFolder(targetPath).c_str());
+  link.Get()->SetDescription(description.c_str());
+  link.Get()->SetIconLocation(targetPath.c_str(), 0);
+  ComPtr<IPersistFile> file;
+  if (SUCCEEDED(link.Get()->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file.Put())))) {
+    file.Get()->Save(linkPath.c_str(), TRUE);
+  }
+  return S_OK;
+}
+
+bool SetStringValue(HKEY key, const std::wstring& name, const std::wstring& text) {
+  const DWORD size = static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t));
+  return RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()), size) ==
+         ERROR_SUCCESS;
+}
+
+bool SetDwordValue(HKEY key, const std::wstring& name, DWORD value) {
+  return RegSetValueExW(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value) ==
+         ERROR_SUCCESS;
+}
+
+int DoInstall() {
+  WriteLog(L"install: start");
+  const int platform = EnsurePlatform();
+  if (platform != kInstallDone) return platform;
+
+  DisablePlatformAutoStart();
+  const std::wstring gameFolder = FindGameFolder();
+  ConfigureBox(2, gameFolder);
+
+  const std::wstring folder = InstallFolder();
+  CreateFolders(folder);
+  if (!FolderExists(folder)) return kFilesNotPlaced;
+  KillLaunchers();
+  const std::wstring launcher = JoinPath(folder, kLauncherFileName);
+  if (!ExtractReplacing(kLauncherPayload, launcher)) return kFilesNotPlaced;
+  if (!ExtractReplacing(kNoticesPayload, JoinPath(folder, kNoticesFileName))) return kFilesNotPlaced;
+  const std::wstring uninstaller = JoinPath(folder, kUninstallerFileName);
+  const std::wstring self = OwnExePath();
+  if (_wcsicmp(self.c_str(), uninstaller.c_str()) != 0 && !CopyFileW(self.c_str(), uninstaller.c_str(), FALSE)) {
+    return kFilesNotPlaced;
+  }
+
+  for (const KNOWNFOLDERID* place : {&FOLDERID_PublicDesktop, &FOLDERID_CommonPrograms}) {
+    CreateShortcut(JoinPath(KnownFolder(*place), kShortcutName), launcher, kShortcutDescription);
+  }
+  WriteUninstallEntry(folder);
+  WriteLog(L"install: done");
+  return kInstallDone;
+}

@@ -1,0 +1,43 @@
+#pragma once
+// Where the system lives once installed: the install folder and its files, the shortcuts, the
+// registry keys and the values of the uninstall entry.
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+inline constexpr wchar_t kLauncherFileName[] = L"VelmoraDodududi.exe";
+inline constexpr wchar_t kNoticesFileName[] = L"THIRD-PARTY-NOTICES.txt";
+inline constexpr wchar_t kUninstallerFileName[] = L"Uninstall.exe";
+inline constexpr wchar_t kShortcutName[] = L"Velmora Chronicles - Two Characters.lnk";
+inline constexpr wchar_t kShortcutDescription[] = L"Play two Velmora Chronicles characters at once";
+inline constexpr wchar_t kOwnKey[] = L"Software\\VelmoraDodududi";
+inline constexpr wchar_t kInstalledPlatformValue[] = L"InstalledCloister";
+inline constexpr wchar_t kUninstallKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VelmoraDodududi";
+inline constexpr wchar_t kPlatformInstallerName[] = L"Cloister-Classic-x64-v5.74.1.exe";
+inline constexpr wchar_t kPlatformStartMenuFolder[] = L"Cloister";
+inline constexpr wchar_t kUninstallCopyName[] = L"VelmoraDodududi-Uninstall.exe";
+
+// Resource ids of the payloads the setup program carries (RCDATA).
+inline constexpr int kLauncherPayload = 101;
+inline constexpr int kPlatformInstallerPayload = 102;
+inline constexpr int kNoticesPayload = 103;
+
+// Install results, also exit codes of the setup program.
+inline constexpr int kInstallDone = 0;
+inline constexpr int kPlatformNotRunning = 10;
+inline constexpr int kFilesNotPlaced = 11;
+
+// Program Files\Velmora Dodududi.
+std::wstring InstallFolder();
+
+// One value of the uninstall entry: text for REG_SZ, number for REG_DWORD.
+struct RegistryValue {
+  std::wstring name;
+  DWORD type = REG_SZ;
+  std::wstring text;
+  DWORD number = 0;
+};
+// The uninstall entry's values, in the order they are written.
+std::vector<RegistryValue> UninstallEntryValues(const std::wstring& installFolder);

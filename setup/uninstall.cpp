@@ -1,0 +1,91 @@
+#include "setup/uninstall.h"
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include "setup/arguments.h"
+#include "setup/install.h"
+#include "setup/install_layout.h"
+#include "shared/box_commands.h"
+#include "shared/box_names.h"
+#include "shared/files.h"
+#include "shared/log.h"
+#include "shared/paths.h"
+#include "shared/platform.h"
+#include "shared/platform_settings.h"
+#include "shared/process.h"
+#include "shared/registry.h"
+#include "shared/settings.h"
+
+namespace {
+
+constexpr DWORD kPlatformUninstallTimeoutMs = 600000;
+constexpr int kFirstBox = 2;
+constexpr int kLastBox = 9;  // more than the launcher offers, for boxes of earlier versions
+
+void EmptyConfiguredBoxes() {
+  if (!IsPlatformServiceRunning()) return;
+  for (int n = kFirstBox; n <= kLastBox; ++n) {
+    const std::wstring box = BoxName(n);
+    if (QueryPlatformSetting(box, L"Enabled").empty()) continue;
+    TerminateBoxPrograms(box);
+    DeleteBoxContents(box);
+    RemoveBoxSettings(n);
+  }
+  ReloadPlatformConfig();
+}
+
+// Only a platform this system installed goes with it.
+void RemoveOwnPlatform() {
+  if (ReadRegistryDword(HKEY_LOCAL_MACHINE, kOwnKey, kInstalledPlatformValue, 0, RegistryView::Bits64) != 1) return;
+  const SplitCommand command = SplitUninstallCommand(PlatformUninstallCommand());
+  if (command.program.empty()) return;
+  WriteLog(L"uninstall: removing Cloister Classic");
+  DWORD exitCode = 0;
+  RunProcess(command.program, command.arguments, true, kPlatformUninstallTimeoutMs, &exitCode, nullptr, false);
+}
+
+// Deletes the file now, or at the next restart when something holds it.
+void DeleteNowOrAtRestart(const std::wstring& path) {
+  if (DeleteFileW(path.c_str())) return;
+  if (FileExists(path)) MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+}
+
+}  // namespace
+
+SplitCommand SplitUninstallCommand(const std::wstring& commandLine) {
+  if (commandLine.empty()) return {};
+  const std::vector<std::wstring> items = SplitCommandLine(commandLine);
+  if (items.empty()) return {};
+  SplitCommand command{items[0], {}};
+  for (size_t i = 1; i < items.size(); ++i) {
+    if (i > 1) command.arguments += L" ";
+    command.arguments += items[i];
+  }
+  return command;
+}
+
+void DoUninstall() {
+  WriteLog(L"uninstall: start");
+  KillLaunchers();
+  EmptyConfiguredBoxes();
+  RemoveOwnPlatform();
+
+  for (const KNOWNFOLDERID* place : {&FOLDERID_PublicDesktop, &FOLDERID_CommonPrograms}) {
+    DeleteFileW(JoinPath(KnownFolder(*place), kShortcutName).c_str());
+  }
+  const std::wstring folder = InstallFolder();
+  for (const std::wstring& name : {std::wstring(kLauncherFileName), std::wstring(kLauncherFileName) + L".old",
+                                   std::wstring(kNoticesFileName), std::wstring(kUninstallerFileName)}) {
+    DeleteNowOrAtRestart(JoinPath(folder, name));
+  }
+  if (!RemoveDirectoryW(folder.c_str())) MoveFileExW(folder.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+
+  RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kUninstallKey, KEY_WOW64_64KEY, 0);
+  RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kOwnKey, KEY_WOW64_64KEY, 0);
+
+  const std::wstring settingsFolder = SettingsFolder();
+  DeleteFileW(JoinPath(settingsFolder, L"settings.ini").c_str());
+  RemoveDirectoryW(settingsFolder.c_str());
+  WriteLog(L"uninstall: done");
+}

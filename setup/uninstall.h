@@ -1,0 +1,16 @@
+#pragma once
+// The uninstall procedure: everything the install put on the computer taken away again, the
+// platform only when the install put it there. Best effort, no result, nothing shown.
+
+#include <string>
+#include <vector>
+
+void DoUninstall();
+
+// A command line split into the program (item 0) and its arguments (the other items joined
+// with single spaces, as they come); both empty when the line gives no item.
+struct SplitCommand {
+  std::wstring program;
+  std::wstring arguments;
+};
+SplitCommand SplitUninstallCommand(const std::wstring& commandLine);

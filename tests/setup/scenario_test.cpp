@@ -1,0 +1,596 @@
+// The real VelmoraDodududi-Setup.exe run as a user (or Windows) runs it, each scenario in a
+// fresh Windows environment of its own with only what it names installed. The results are
+// checked on disk, in the registry, in the service manager, in the platform's call log and in
+// the shared log. tests/setup/scenario.sh makes the environment and runs one scenario in it.
+
+#include <gtest/gtest.h>
+
+#include <objbase.h>
+#include <shlobj.h>
+
+#include <algorithm>
+
+#include "launcher/launcher_page.h"
+#include "launcher/start_texts.h"
+#include "setup/command_line.h"
+#include "setup/install_layout.h"
+#include "setup/page_texts.h"
+#include "setup/setup_page.h"
+#include "setup/uninstall.h"
+#include "shared/box_names.h"
+#include "shared/box_paths.h"
+#include "shared/files.h"
+#include "shared/handles.h"
+#include "shared/log.h"
+#include "shared/paths.h"
+#include "shared/platform.h"
+#include "shared/platform_settings.h"
+#include "shared/process.h"
+#include "shared/registry.h"
+#include "shared/settings.h"
+#include "shared/text.h"
+#include "standins/cloister/install.h"
+#include "tests/e2e/launcher_driver.h"
+#include "tests/launcher/stand_in_world.h"
+#include "tests/setup/scenario_support.h"
+#include "tests/support/scratch.h"
+#include "tests/ui/window_fixture.h"
+#include "ui/drawing.h"
+
+namespace {
+
+using namespace setup_testing;
+using e2e::LogLinesSince;
+using e2e::LogSize;
+using launcher_testing::WaitFor;
+using testing_support::ReadBytes;
+
+constexpr wchar_t kBox2[] = L"VelmoraAccount2";
+
+struct ComScope {
+  ComScope() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+  ~ComScope() { CoUninitialize(); }
+};
+
+size_t Count(const std::vector<std::wstring>& lines, const std::wstring& text) {
+  return static_cast<size_t>(std::count(lines.begin(), lines.end(), text));
+}
+
+std::wstring ShortcutPath(REFKNOWNFOLDERID place) { return JoinPath(KnownFolder(place), kShortcutName); }
+
+std::vector<std::wstring> ExpectedUninstallEntry() {
+  std::vector<std::wstring> values;
+  for (const RegistryValue& value : UninstallEntryValues(InstallFolder())) {
+    values.push_back(value.name + L"=" + (value.type == REG_DWORD ? L"#" + std::to_wstring(value.number) : value.text));
+  }
+  std::sort(values.begin(), values.end());
+  return values;
+}
+
+std::vector<std::wstring> Sorted(std::vector<std::wstring> values) {
+  std::sort(values.begin(), values.end());
+  return values;
+}
+
+DWORD InstalledPlatformMark() {
+  return ReadRegistryDword(HKEY_LOCAL_MACHINE, kOwnKey, kInstalledPlatformValue, 0, RegistryView::Bits64);
+}
+
+std::wstring Installed(const std::wstring& name) { return JoinPath(InstallFolder(), name); }
+
+// Everything the install puts in place, as a person or a program would look at it.
+void ExpectInstalled() {
+  EXPECT_TRUE(ServiceRunning(L"ClstSvc"));
+  EXPECT_EQ(ReadBytes(Installed(kLauncherFileName)), ReadBytes(e2e::LauncherExePath()));
+  EXPECT_EQ(ReadBytes(Installed(kUninstallerFileName)), ReadBytes(SetupExePath()));
+  EXPECT_EQ(ReadBytes(Installed(kNoticesFileName)).rfind("Velmora Dodududi - third-party notices\n", 0), 0u);
+  ComScope com;
+  for (const KNOWNFOLDERID* place : {&FOLDERID_PublicDesktop, &FOLDERID_CommonPrograms}) {
+    const Shortcut shortcut = ReadShortcut(ShortcutPath(*place));
+    EXPECT_TRUE(shortcut.found) << WideToUtf8(ShortcutPath(*place));
+    EXPECT_TRUE(SameFolder(shortcut.target, Installed(kLauncherFileName))) << WideToUtf8(shortcut.target);
+    EXPECT_TRUE(SameFolder(shortcut.workingFolder, InstallFolder())) << WideToUtf8(shortcut.workingFolder);
+    EXPECT_EQ(shortcut.description, kShortcutDescription);
+  }
+  EXPECT_EQ(Sorted(KeyValues(kUninstallKey)), ExpectedUninstallEntry());
+  EXPECT_EQ(QueryPlatformSetting(kBox2, L"Enabled"), L"y");
+  EXPECT_EQ(QueryPlatformSetting(kBox2, L"OpenFilePath"), GameFolder());
+}
+
+void ExpectNothingOfTheLauncherInstalled() {
+  EXPECT_FALSE(FolderExists(InstallFolder()));
+  EXPECT_FALSE(FileExists(ShortcutPath(FOLDERID_PublicDesktop)));
+  EXPECT_FALSE(FileExists(ShortcutPath(FOLDERID_CommonPrograms)));
+  EXPECT_FALSE(KeyExists(kUninstallKey));
+}
+
+// The paths waiting to be deleted at the next restart, in lower case.
+std::wstring PendingRemovals() {
+  UniqueKey key;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager", 0,
+                    KEY_READ | KEY_WOW64_64KEY, key.Put()) != ERROR_SUCCESS) {
+    return {};
+  }
+  std::vector<wchar_t> pending(65536);
+  DWORD size = static_cast<DWORD>(pending.size() * sizeof(wchar_t));
+  if (RegQueryValueExW(key.Get(), L"PendingFileRenameOperations", nullptr, nullptr,
+                       reinterpret_cast<BYTE*>(pending.data()), &size) != ERROR_SUCCESS) {
+    return {};
+  }
+  std::wstring operations(pending.data(), size / sizeof(wchar_t));
+  std::replace(operations.begin(), operations.end(), L'\0', L'|');
+  return ToLower(operations);
+}
+
+bool GoneOrGoingAtRestart(const std::wstring& path) {
+  if (!FileExists(path) && !FolderExists(path)) return true;
+  return PendingRemovals().find(L"\\??\\" + ToLower(path) + L"|") != std::wstring::npos;
+}
+
+void ExpectAllRemoved() {
+  EXPECT_FALSE(FileExists(Installed(kLauncherFileName)));
+  EXPECT_FALSE(FileExists(Installed(kNoticesFileName)));
+  // The installed uninstaller that Windows started waits for its copy in TEMP to finish the
+  // removal, so it (and with it the folder) may still be there: then it goes at the restart.
+  EXPECT_TRUE(GoneOrGoingAtRestart(Installed(kUninstallerFileName)));
+  EXPECT_TRUE(GoneOrGoingAtRestart(InstallFolder()));
+  EXPECT_FALSE(FileExists(ShortcutPath(FOLDERID_PublicDesktop)));
+  EXPECT_FALSE(FileExists(ShortcutPath(FOLDERID_CommonPrograms)));
+  EXPECT_FALSE(KeyExists(kUninstallKey));
+  EXPECT_FALSE(KeyExists(kOwnKey));
+  EXPECT_FALSE(FileExists(JoinPath(SettingsFolder(), L"settings.ini")));
+  EXPECT_TRUE(FileExists(LogFilePath())) << "the log stays";
+}
+
+// Runs the uninstall entry's QuietUninstallString as Windows runs it: the command line as it
+// stands, no shell.
+long RunQuietUninstallString() {
+  const std::wstring command = ReadRegistryString(HKEY_LOCAL_MACHINE, kUninstallKey, L"QuietUninstallString",
+                                                  RegistryView::Bits64);
+  EXPECT_FALSE(command.empty());
+  const SplitCommand split = SplitUninstallCommand(command);
+  EXPECT_EQ(command, Quote(Installed(kUninstallerFileName)) + L" /uninstall /S");
+  return RunSetup(split.program, split.arguments);
+}
+
+// The platform's service made unable to start (disabled), or able again.
+void SetPlatformServiceStart(DWORD startType) {
+  UniqueService manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+  UniqueService service(manager ? OpenServiceW(manager.Get(), L"ClstSvc", SERVICE_CHANGE_CONFIG) : nullptr);
+  ASSERT_TRUE(service);
+  ASSERT_TRUE(ChangeServiceConfigW(service.Get(), SERVICE_NO_CHANGE, startType, SERVICE_NO_CHANGE, nullptr, nullptr,
+                                   nullptr, nullptr, nullptr, nullptr, nullptr));
+}
+
+// 1. A new computer with Steam and the game and no platform: "/S" installs everything, and the
+// installed launcher starts a boxed Steam for character 2.
+TEST(SetupScenario, SilentInstallOnANewComputer) {
+  InstallSteamAndGame();
+  ASSERT_TRUE(PlatformFolder().empty());
+  // A folder of the installer's old fixed name, filled by someone else, is never used.
+  const std::wstring squatted = JoinPath(EnvironmentVariable(L"TEMP"), L"VelmoraDodududi-setup");
+  ASSERT_TRUE(testing_support::WriteBytes(JoinPath(squatted, L"version.dll"), "planted"));
+  const size_t logStart = LogSize();
+  ASSERT_EQ(RunSetup(SetupExePath(), L"/S"), 0);
+
+  EXPECT_EQ(standin::ReadClassicInstallerLog(),
+            (std::vector<std::wstring>{L"Cloister-Classic-x64-v5.74.1.exe /S", L"Cloister-Classic-x64-v5.74.1.exe -> 0"}));
+  EXPECT_EQ(ReadBytes(JoinPath(squatted, L"version.dll")), "planted");
+  EXPECT_FALSE(FileExists(JoinPath(squatted, kPlatformInstallerName)));
+  ASSERT_TRUE(testing_support::RemoveTree(squatted));
+  const std::vector<std::wstring> log = LogLinesSince(logStart);
+  EXPECT_EQ(Count(log, L"install: installing Cloister Classic"), 1u);
+  EXPECT_EQ(Count(log, L"install: done"), 1u);
+  EXPECT_FALSE(PlatformFolder().empty());
+  EXPECT_EQ(InstalledPlatformMark(), 1u);
+  EXPECT_FALSE(FolderExists(JoinPath(KnownFolder(FOLDERID_CommonPrograms), L"Cloister")));
+  // The installer's folder was made for this run and is gone again.
+  EXPECT_TRUE(TempEntries(L"VelmoraDodududi-setup").empty());
+  const std::vector<std::wstring> calls = standin::ReadCallLog(PlatformFolder());
+  EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), [](const std::wstring& line) {
+    return line.find(L"UserSettings_Default ClstCtrl_EnableAutoStart") != std::wstring::npos;
+  }));
+  ExpectInstalled();
+
+  // The installed launcher as the shortcut starts it.
+  e2e::LauncherRun launcher;
+  launcher.exe = Installed(kLauncherFileName);
+  ASSERT_TRUE(launcher.Start());
+  Settings shown = LoadSettings();
+  e2e::SaveScreenshot(launcher.window, L"setup-1-installed-launcher");
+  ui_testing::RegisterPageClassOnce();  // for the mirror page that tells where the buttons are
+  e2e::ClickAt(launcher.window, e2e::LauncherButtonRect(shown, kCharacterButtonBase + 2));
+  const StartMessage first = FirstSignInMessage(shown.names[2].empty() ? L"Character 2" : shown.names[2]);
+  const e2e::SeenMessage seen = e2e::WaitForMessage(launcher.processId, first.heading, first.body, first.buttons, 60000);
+  ASSERT_NE(seen.window, nullptr);
+  e2e::SaveScreenshot(seen.window, L"setup-1-installed-launcher-first-time");
+  e2e::ClickAt(seen.window, seen.buttons[0]);
+  EXPECT_TRUE(WaitFor([] {
+    for (DWORD id : ListProcessIds(L"steam.exe")) {
+      if (ToLower(ProcessBoxName(id)) == ToLower(kBox2)) return true;
+    }
+    return false;
+  }, 60000)) << "no Steam started in " << WideToUtf8(kBox2);
+  launcher.End();
+  launcher_testing::EndEverything();
+}
+
+// 2. Installing again over an install whose launcher is held by a program that cannot be ended.
+TEST(SetupScenario, InstallAgainReplacesTheLauncherEvenWhileItIsHeld) {
+  InstallSteamAndGame();
+  ASSERT_EQ(RunSetup(SetupExePath(), L"/S"), 0);
+  const std::vector<std::wstring> entry = KeyValues(kUninstallKey);
+  ASSERT_TRUE(WriteWholeFile(Installed(kNoticesFileName), "old notices\n"));
+  // A launcher the setup cannot end: the installed file running under another name (a second
+  // name of the same file), which the setup does not look for.
+  const std::wstring holderExe = Installed(L"HeldLauncher.exe");
+  ASSERT_TRUE(CreateHardLinkW(holderExe.c_str(), Installed(kLauncherFileName).c_str(), nullptr));
+  e2e::LauncherRun holder;
+  holder.exe = holderExe;
+  ASSERT_TRUE(holder.Start());
+
+  const size_t logStart = LogSize();
+  ASSERT_EQ(RunSetup(SetupExePath(), L"/S"), 0);
+  const std::vector<std::wstring> log = LogLinesSince(logStart);
+  EXPECT_EQ(Count(log, L"install: installing Cloister Classic"), 0u);
+  EXPECT_EQ(Count(log, L"install: done"), 1u);
+  EXPECT_EQ(ReadBytes(Installed(kNoticesFileName)).rfind("Velmora Dodududi - third-party notices\n", 0), 0u);
+  EXPECT_FALSE(FileExists(Installed(kNoticesFileName) + L".new"));
+  EXPECT_FALSE(FileExists(Installed(kLauncherFileName) + L".new"));
+  EXPECT_EQ(ReadBytes(Installed(kLauncherFileName)), ReadBytes(e2e::LauncherExePath()));
+  // The running file was moved aside and goes at the next restart.
+  EXPECT_TRUE(FileExists(Installed(kLauncherFileName) + L".old"));
+  EXPECT_NE(PendingRemovals().find(ToLower(L"\\??\\" + Installed(kLauncherFileName) + L".old|")), std::wstring::npos);
+  holder.End();
+  DeleteFileW(holderExe.c_str());
+  EXPECT_EQ(InstalledPlatformMark(), 1u);
+  EXPECT_EQ(KeyValues(kUninstallKey), entry);
+  ExpectInstalled();
+}
+
+// 3. The platform is there but its service cannot start: nothing is installed and no
+// installer runs.
+TEST(SetupScenario, PlatformWhoseServiceCannotStartStopsTheInstall) {
+  InstallSteamAndGame();
+  ASSERT_TRUE(standin::InstallStandinPlatform());
+  SetPlatformServiceStart(SERVICE_DISABLED);
+  const size_t logStart = LogSize();
+  EXPECT_EQ(RunSetup(SetupExePath(), L"/S"), 10);
+  const std::vector<std::wstring> log = LogLinesSince(logStart);
+  EXPECT_EQ(Count(log, L"install: Cloister is there but its service does not run"), 1u);
+  EXPECT_EQ(Count(log, L"install: installing Cloister Classic"), 0u);
+  EXPECT_TRUE(TempEntries(L"VelmoraDodududi-setup").empty());
+  EXPECT_EQ(InstalledPlatformMark(), 0u);
+  EXPECT_TRUE(standin::ReadClassicInstallerLog().empty());
+  ExpectNothingOfTheLauncherInstalled();
+
+  // No platform, and its installer fails: 10, with the installer's exit code in the log.
+  SetPlatformServiceStart(SERVICE_DEMAND_START);
+  ASSERT_TRUE(standin::UninstallStandinPlatform());
+  ASSERT_TRUE(standin::SetClassicInstallerControl(L"ExitCode", L"7"));
+  const size_t failStart = LogSize();
+  EXPECT_EQ(RunSetup(SetupExePath(), L"/S"), 10);
+  const std::vector<std::wstring> failLog = LogLinesSince(failStart);
+  EXPECT_EQ(Count(failLog, L"install: installing Cloister Classic"), 1u);
+  EXPECT_EQ(Count(failLog, L"install: Cloister's installer ended with 7 and Cloister does not run"), 1u);
+  EXPECT_EQ(standin::ReadClassicInstallerLog(),
+            (std::vector<std::wstring>{L"Cloister-Classic-x64-v5.74.1.exe /S", L"Cloister-Classic-x64-v5.74.1.exe -> 7"}));
+  EXPECT_TRUE(TempEntries(L"VelmoraDodududi-setup").empty());
+  EXPECT_EQ(InstalledPlatformMark(), 0u);
+  ExpectNothingOfTheLauncherInstalled();
+
+  // The installer ends well but the platform's service cannot start: 10 as well.
+  ASSERT_TRUE(standin::SetClassicInstallerControl(L"ExitCode", L""));
+  ASSERT_TRUE(standin::SetClassicInstallerControl(L"ServiceStartable", L"0"));
+  const size_t thirdStart = LogSize();
+  EXPECT_EQ(RunSetup(SetupExePath(), L"/S"), 10);
+  EXPECT_EQ(Count(LogLinesSince(thirdStart), L"install: Cloister's installer ended with 0 and Cloister does not run"), 1u);
+  EXPECT_EQ(InstalledPlatformMark(), 0u);
+  ExpectNothingOfTheLauncherInstalled();
+}
+
+// 4. The quiet uninstall through the entry's own command, as Windows runs it; then again.
+TEST(SetupScenario, QuietUninstallRemovesEverythingItInstalled) {
+  InstallSteamAndGame();
+  ASSERT_EQ(RunSetup(SetupExePath(), L"/S"), 0);
+  ASSERT_TRUE(ConfigureBox(3, L""));
+  SaveSettings(Settings{});
+  const std::wstring box2Root = BoxRootFolder(BoxName(2));
+  const std::wstring box3Root = BoxRootFolder(BoxName(3));
+  ASSERT_TRUE(testing_support::WriteBytes(JoinPath(box2Root, L"drive\\C\\left.txt"), "x"));
+  ASSERT_TRUE(testing_support::WriteBytes(JoinPath(box3Root, L"drive\\C\\left.txt"), "x"));
+
+  const size_t logStart = LogSize();
+  EXPECT_EQ(RunQuietUninstallString(), 0);
+  const std::vector<std::wstring> log = LogLinesSince(logStart);
+  EXPECT_EQ(Count(log, L"uninstall: start"), 1u);
+  EXPECT_EQ(Count(log, L"uninstall: removing Cloister Classic"), 1u);
+  EXPECT_EQ(Count(log, L"uninstall: done"), 1u);
+  // The hand-over copy in TEMP ran the removal and stays.
+  const std::wstring copy = JoinPath(EnvironmentVariable(L"TEMP"), kUninstallCopyName);
+  EXPECT_TRUE(FileExists(copy));
+  EXPECT_FALSE(FolderExists(box2Root));
+  EXPECT_FALSE(FolderExists(box3Root));
+  EXPECT_TRUE(PlatformFolder().empty()) << "the platform this setup installed goes with it";
+  EXPECT_FALSE(ServiceExists(L"ClstSvc"));
+  const std::vector<std::wstring> runs = standin::ReadClassicInstallerLog();
+  EXPECT_EQ(Count(runs, L"ClstUninstall.exe /uninstall /S"), 1u);
+  ExpectAllRemoved();
+
+  // A second removal changes nothing more.
+  const size_t secondStart = LogSize();
+  EXPECT_EQ(RunSetup(copy, L"/uninstall /S"), 0);
+  const std::vector<std::wstring> second = LogLinesSince(secondStart);
+  EXPECT_EQ(Count(second, L"uninstall: start"), 1u);
+  EXPECT_EQ(Count(second, L"uninstall: removing Cloister Classic"), 0u);
+  EXPECT_EQ(Count(second, L"uninstall: done"), 1u);
+  ExpectAllRemoved();
+}
+
+// 5. A platform that was there before the install stays after the removal; only this system's
+// boxes in it are emptied and unregistered, and a second removal never takes it.
+TEST(SetupScenario, PlatformThatWasThereBeforeStays) {
+  InstallSteamAndGame();
+  ASSERT_TRUE(standin::InstallStandinPlatform());
+  ASSERT_TRUE(standin::StartStandinService());
+  const size_t logStart = LogSize();
+  ASSERT_EQ(RunSetup(SetupExePath(), L"/S"), 0);
+  EXPECT_EQ(Count(LogLinesSince(logStart), L"install: installing Cloister Classic"), 0u);
+  EXPECT_EQ(InstalledPlatformMark(), 0u);
+  ExpectInstalled();
+  ASSERT_TRUE(SetPlatformSetting(L"OtherBox", L"Enabled", L"y"));
+
+  standin::ClearCallLog();
+  EXPECT_EQ(RunQuietUninstallString(), 0);
+  EXPECT_EQ(Count(LogLinesSince(logStart), L"uninstall: removing Cloister Classic"), 0u);
+  EXPECT_FALSE(PlatformFolder().empty());
+  EXPECT_TRUE(ServiceRunning(L"ClstSvc"));
+  EXPECT_TRUE(QueryPlatformSetting(kBox2, L"Enabled").empty());
+  EXPECT_EQ(QueryPlatformSetting(L"OtherBox", L"Enabled"), L"y");
+  const std::vector<std::wstring> calls = standin::ReadCallLog();
+  for (const wchar_t* expected : {L"Portal.exe /box:VelmoraAccount2 /silent /terminate",
+                                  L"Portal.exe /box:VelmoraAccount2 /silent delete_sandbox_silent",
+                                  L"ClstIni.exe set VelmoraAccount2 Enabled", L"Portal.exe /reload"}) {
+    EXPECT_EQ(Count(calls, expected), 1u) << WideToUtf8(expected);
+  }
+  for (int n = 3; n <= 9; ++n) {
+    EXPECT_EQ(Count(calls, L"ClstIni.exe query " + BoxName(n) + L" Enabled"), 1u) << n;
+    EXPECT_EQ(Count(calls, L"Portal.exe /box:" + BoxName(n) + L" /silent /terminate"), 0u) << n;
+  }
+  ExpectAllRemoved();
+
+  EXPECT_EQ(RunSetup(JoinPath(EnvironmentVariable(L"TEMP"), kUninstallCopyName), L"/uninstall /S"), 0);
+  EXPECT_FALSE(PlatformFolder().empty());
+  EXPECT_TRUE(ServiceRunning(L"ClstSvc"));
+}
+
+// The setup page of another process: found by its title, its buttons where the same layout
+// puts them in this process.
+struct PageRun {
+  explicit PageRun(const std::wstring& exe, const std::wstring& arguments = L"") {
+    std::wstring commandLine = Quote(exe) + (arguments.empty() ? L"" : L" " + arguments);
+    STARTUPINFOW startup = {sizeof startup};
+    PROCESS_INFORMATION info = {};
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+      return;
+    }
+    process.Reset(info.hProcess);
+    UniqueHandle thread(info.hThread);
+    processId = info.dwProcessId;
+    const std::wstring title = arguments.find(L"/uninstall") != std::wstring::npos ? L"Remove Velmora Dodududi"
+                                                                                   : L"Velmora Dodududi Setup";
+    WaitFor([&] { return (window = e2e::FindPageWindow(processId, title)) != nullptr; }, 30000);
+  }
+  ~PageRun() {
+    if (process && WaitForSingleObject(process.Get(), 0) == WAIT_TIMEOUT) TerminateProcess(process.Get(), 1);
+  }
+  long WaitForExit(DWORD ms) {
+    if (!process || WaitForSingleObject(process.Get(), ms) != WAIT_OBJECT_0) return -1;
+    DWORD code = 0;
+    GetExitCodeProcess(process.Get(), &code);
+    return static_cast<long>(code);
+  }
+  UniqueHandle process;
+  DWORD processId = 0;
+  HWND window = nullptr;
+};
+
+// What the page lays out in a mode, state and result, worked out on a hidden page here.
+struct Mirror {
+  Mirror(bool remove, int state, int result) : page(remove) {
+    ui_testing::RegisterPageClassOnce();
+    page.state = state;
+    page.result = result;
+    page.Create(L"setup page mirror", 600, 420, nullptr, false, nullptr);
+  }
+  RECT Button(int id) const {
+    for (const ui::Button& b : page.buttons) {
+      if (b.id == id) return b.rect;
+    }
+    return {};
+  }
+  int Height() const {
+    RECT client = {};
+    GetClientRect(page.hwnd, &client);
+    return client.bottom;
+  }
+  SetupPage page;
+};
+
+int ClientHeight(HWND window) {
+  RECT client = {};
+  GetClientRect(window, &client);
+  return client.bottom;
+}
+
+// 7. The elevation prompt answered with No: a silent run ends with 12, the page shows the
+// refusal and offers "Try again".
+TEST(SetupScenario, DeclinedElevationPromptIsReportedAndNothingChanges) {
+  InstallSteamAndGame();
+  EXPECT_EQ(RunSetup(DeclinedSetupExePath(), L"/S"), 12);
+  EXPECT_EQ(RunSetup(DeclinedSetupExePath(), L"/uninstall /S"), 12);
+  ExpectNothingOfTheLauncherInstalled();
+  EXPECT_TRUE(PlatformFolder().empty());
+
+  for (bool remove : {false, true}) {
+    SCOPED_TRACE(remove ? "remove page" : "install page");
+    PageRun run(DeclinedSetupExePath(), remove ? L"/uninstall" : L"");
+    ASSERT_NE(run.window, nullptr);
+    const Mirror offer(remove, Offer, 0);
+    const Mirror failed(remove, Failed, 12);
+    e2e::ClickAt(run.window, offer.Button(kStartJobButton));
+    EXPECT_TRUE(WaitFor([&] { return ClientHeight(run.window) == failed.Height(); }, 30000));
+    e2e::SaveScreenshot(run.window, remove ? L"setup-7-remove-declined" : L"setup-7-install-declined");
+    e2e::PressKey(run.window, VK_ESCAPE);
+    EXPECT_EQ(run.WaitForExit(30000), 12) << "the page's result is the refused job's code";
+  }
+  ExpectNothingOfTheLauncherInstalled();
+}
+
+// The DPI the scenario's Windows environment draws at (scenario.sh sets it), for screenshot names.
+std::wstring DpiTag() {
+  const wchar_t* dpi = _wgetenv(L"VELMORA_SCENARIO_DPI");
+  return std::wstring(L"-") + (dpi && *dpi ? dpi : L"96");
+}
+
+void Shot(HWND window, const std::wstring& name) { e2e::SaveScreenshot(window, L"setup-6-" + name + DpiTag()); }
+
+int StyleAt(HWND window, const RECT& rect) {
+  const COLORREF fill = e2e::ButtonFill(window, rect);
+  int best = ui::Plain;
+  int bestDistance = 256;
+  for (int style : {ui::Green, ui::Blue, ui::Plain, ui::Red, ui::Grey}) {
+    for (bool hovered : {false, true}) {
+      const int distance = ui_testing::ColourDistance(fill, ui::ButtonPaintColours(style, true, hovered, false).fill);
+      if (distance < bestDistance) {
+        bestDistance = distance;
+        best = style;
+      }
+    }
+  }
+  return best;
+}
+
+bool WaitForHeight(HWND window, const Mirror& state, DWORD timeoutMs = 120000) {
+  return WaitFor([&] { return ClientHeight(window) == state.Height(); }, timeoutMs);
+}
+
+// 6. The interactive pages, clicked as a person would, in every state; screenshots of each.
+TEST(SetupScenario, InteractivePagesInEveryState) {
+  {
+    SCOPED_TRACE("no Steam yet");
+    PageRun run(SetupExePath());
+    ASSERT_NE(run.window, nullptr);
+    const Mirror offer(false, Offer, 0);
+    EXPECT_EQ(ClientHeight(run.window), offer.Height());
+    EXPECT_EQ(StyleAt(run.window, offer.Button(kGetSteamButton)), ui::Blue);
+    Shot(run.window, L"offer-without-steam");
+    e2e::PressKey(run.window, VK_ESCAPE);
+    EXPECT_EQ(run.WaitForExit(30000), 0);
+  }
+  InstallSteamAndGame();
+  ASSERT_TRUE(standin::InstallStandinPlatform());
+  SetPlatformServiceStart(SERVICE_DISABLED);  // 10: the platform is there but its service cannot start
+  const Mirror offer(false, Offer, 0);
+  const Mirror working(false, Working, 0);
+  {
+    SCOPED_TRACE("install that fails with 10, then with 11");
+    PageRun run(SetupExePath());
+    ASSERT_NE(run.window, nullptr);
+    EXPECT_EQ(StyleAt(run.window, offer.Button(kStartJobButton)), ui::Green);
+    Shot(run.window, L"offer");
+    e2e::ClickAt(run.window, offer.Button(kStartJobButton));
+    const Mirror failed10(false, Failed, 10);
+    ASSERT_TRUE(WaitForHeight(run.window, failed10));
+    Shot(run.window, L"failed-10");
+
+    // 11: the install folder's name is taken by a file. "Try again" has the focus: Enter.
+    SetPlatformServiceStart(SERVICE_DEMAND_START);
+    ASSERT_TRUE(standin::StartStandinService());
+    ASSERT_TRUE(WriteWholeFile(InstallFolder(), "in the way"));
+    e2e::PressKey(run.window, VK_RETURN);
+    const Mirror failed11(false, Failed, 11);
+    EXPECT_TRUE(WaitFor([&] { return ClientHeight(run.window) == working.Height(); }, 20000) ||
+                ClientHeight(run.window) == failed11.Height());
+    ASSERT_TRUE(WaitForHeight(run.window, failed11));
+    Shot(run.window, L"failed-11");
+    e2e::PressKey(run.window, VK_ESCAPE);
+    EXPECT_EQ(run.WaitForExit(30000), 11);
+    ASSERT_TRUE(DeleteFileW(InstallFolder().c_str()));
+  }
+  {
+    SCOPED_TRACE("install that works");
+    // A running platform answers slowly here so that the working state can be seen.
+    ASSERT_TRUE(standin::SetStandinControl(L"Hang", L"ClstIni.exe", L"1500"));
+    PageRun run(SetupExePath());
+    ASSERT_NE(run.window, nullptr);
+    e2e::ClickAt(run.window, offer.Button(kStartJobButton));
+    ASSERT_TRUE(WaitForHeight(run.window, working, 30000));
+    Shot(run.window, L"working");
+    // The close box and Escape are refused while the job runs.
+    PostMessageW(run.window, WM_CLOSE, 0, 0);
+    e2e::PressKey(run.window, VK_ESCAPE);
+    WaitFor([] { return false; }, 500);
+    EXPECT_TRUE(IsWindow(run.window));
+    const Mirror done(false, Done, 0);
+    ASSERT_TRUE(WaitForHeight(run.window, done));
+    ASSERT_TRUE(standin::SetStandinControl(L"Hang", L"ClstIni.exe", L""));
+    Shot(run.window, L"done");
+    EXPECT_EQ(StyleAt(run.window, done.Button(kStartLauncherButton)), ui::Green);
+    // "Start it now" has the focus: Enter starts the installed launcher and closes the setup.
+    e2e::PressKey(run.window, VK_RETURN);
+    EXPECT_EQ(run.WaitForExit(30000), 0);
+    EXPECT_TRUE(WaitFor([] { return !ListProcessIds(kLauncherFileName).empty(); }, 30000));
+    HWND launcherWindow = nullptr;
+    EXPECT_TRUE(WaitFor([&] {
+      return (launcherWindow = FindWindowW(ui::kPageClassName, L"Velmora Chronicles - Velmora Dodududi")) != nullptr;
+    }, 30000));
+    if (launcherWindow) e2e::SaveScreenshot(launcherWindow, L"setup-6-started-launcher" + DpiTag());
+  }
+  ExpectInstalled();
+  {
+    SCOPED_TRACE("removal through the uninstall entry's UninstallString");
+    const SplitCommand command =
+        SplitUninstallCommand(ReadRegistryString(HKEY_LOCAL_MACHINE, kUninstallKey, L"UninstallString", RegistryView::Bits64));
+    // The installed uninstaller hands over to its copy in TEMP and ends at once with 0.
+    EXPECT_EQ(RunSetup(command.program, command.arguments), 0);
+    HWND window = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (window = FindWindowW(ui::kPageClassName, L"Remove Velmora Dodududi")) != nullptr; },
+                        30000));
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    UniqueHandle process(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+    const Mirror removeOffer(true, Offer, 0);
+    EXPECT_EQ(ClientHeight(window), removeOffer.Height());
+    EXPECT_EQ(StyleAt(window, removeOffer.Button(kStartJobButton)), ui::Red);
+    Shot(window, L"remove-offer");
+    e2e::ClickAt(window, removeOffer.Button(kStartJobButton));
+    const Mirror removed(true, Done, 0);
+    ASSERT_TRUE(WaitForHeight(window, removed));
+    Shot(window, L"removed");
+    // "Close" has the focus.
+    e2e::PressKey(window, VK_RETURN);
+    EXPECT_EQ(WaitForSingleObject(process.Get(), 30000), WAIT_OBJECT_0);
+    DWORD code = 1;
+    GetExitCodeProcess(process.Get(), &code);
+    EXPECT_EQ(code, 0u);
+    ExpectAllRemoved();
+  }
+  {
+    SCOPED_TRACE("the failure pages of a declined prompt");
+    for (bool remove : {false, true}) {
+      PageRun run(DeclinedSetupExePath(), remove ? L"/uninstall" : L"");
+      ASSERT_NE(run.window, nullptr);
+      const Mirror first(remove, Offer, 0);
+      const Mirror failed(remove, Failed, 12);
+      e2e::ClickAt(run.window, first.Button(kStartJobButton));
+      ASSERT_TRUE(WaitForHeight(run.window, failed, 30000));
+      Shot(run.window, remove ? L"remove-failed-12" : L"failed-12");
+      e2e::PressKey(run.window, VK_ESCAPE);
+      EXPECT_EQ(run.WaitForExit(30000), 12);
+    }
+  }
+  launcher_testing::EndEverything();
+}
+
+}  // namespace
