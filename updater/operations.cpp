@@ -44,12 +44,15 @@ int RunDownload(const RunSettings& run) {
     if (!fromUrl) return kResultUsage;
     name = *fromUrl;
   }
+  // The default folder is made here, one level, as the release operations make it; a folder
+  // given with /temp: is used as it is.
+  if (GetOption(run.args, L"temp").empty()) CreateDirectoryW(run.tempFolder.c_str(), nullptr);
   const std::optional<std::string> body = FetchUrl(url);
-  if (!body) {
+  // A body that could not be written is no download: it fails like a failed fetch.
+  if (!body || !NT_SUCCESS(StoreFile(run.tempFolder + L"\\" + name, *body))) {
     Print(L" FAILED");
     return kResultFetchFailed;
   }
-  StoreFile(run.tempFolder + L"\\" + name, *body);
   Print(L" done");
   return 0;
 }
