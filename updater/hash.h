@@ -22,6 +22,8 @@ struct FileHash {
 
 // The file's digest; with keepOpen the open handle is handed back on success.
 FileHash HashFile(const std::wstring& path, bool keepOpen = false);
+// The digest of an open file, read from its current position to its end through the handle.
+NTSTATUS HashOpenFile(HANDLE file, Digest& digest);
 // The digest of bytes in memory, or an empty digest when CNG fails.
 Digest HashBytes(std::string_view bytes);
 // 64 lower-case hexadecimal characters, high nibble first.
