@@ -32,7 +32,10 @@ bool IsSafeAddonId(const std::wstring& id) { return IsConfinedRelative(id, false
 
 bool IsSafeInstallPath(const std::wstring& installPath) {
   if (installPath.empty() || installPath == L"\\") return true;
-  return installPath.front() == L'\\' && IsConfinedRelative(installPath.substr(1), true);
+  if (installPath.front() != L'\\') return false;
+  std::wstring relative = installPath.substr(1);
+  if (relative.back() == L'\\') relative.pop_back();  // "\plugins\" names the same folder
+  return IsConfinedRelative(relative, true);
 }
 
 bool IsShellScript(const std::wstring& installer) {
