@@ -241,6 +241,21 @@ TEST_F(AddonWork, AnInstallerThatDoesNotRegisterFails) {
   EXPECT_EQ(Run(L"install", L"addons.json", {L"Silent"}, {L"rootfiles"}).work.result, 0);
 }
 
+TEST_F(AddonWork, AProgramInstallerIsStartedFromItsCheckedCopy) {
+  wchar_t temp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
+  const std::wstring marker = std::wstring(temp) + L"VelmoraAddonSetup.exe.ran";
+  DeleteFileW(marker.c_str());
+  const WorkRun run = Run(L"modify", L"addons.json", {L"ExeInstaller"});
+  EXPECT_EQ(run.work.result, 0);  // no uninstall key: nothing to check after it ran
+  // It ran from the staging folder, quoted, while its checked copy was held.
+  const std::string ran = ReadBytes(marker);
+  const std::wstring line(reinterpret_cast<const wchar_t*>(ran.data()), ran.size() / sizeof(wchar_t));
+  EXPECT_EQ(line, L"\"" + secure_ + L"\\ExeInstaller\\VelmoraAddonSetup.exe\"");
+  EXPECT_TRUE(Exists(Installed(L"addons\\ExeInstaller.json")));
+  DeleteFileW(marker.c_str());
+}
+
 TEST_F(AddonWork, ModifyRunCodesAndTheirLines) {
   struct Case {
     const char* why;

@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Makes the addon fixtures of the update utility's tests, signed with the test keys.
 
-  make-addons.py OUT WWW
+  make-addons.py OUT WWW SETUP_EXE
 
 WWW/addon-fixtures/<id>/<path> are the files the test update server serves; OUT holds the
 addon documents (the server's "addons" member), each signed with tools/freshen-sign:
-  addons.json          the catalog: file addons, installer addons, platform variants
+  addons.json          the catalog: file addons, installer addons (a ".cmd" that registers, one
+                       that does not, a program: SETUP_EXE), platform variants
   addons-v2.json       a later SubFiles: one file changed, one added, one dropped
   addons-other-key.json  SubFiles signed by another key
   addons-no-list.json  an addon document without "list"
@@ -78,7 +79,7 @@ def write_signed(path, addons, key=KEY, must_sign=True):
                     raise SystemExit("signing %s failed" % path)
 
 
-def main(out, www):
+def main(out, www, setup_exe):
     os.makedirs(out, exist_ok=True)
     fx = Fixtures(www)
     catalog = [
@@ -91,6 +92,8 @@ def main(out, www):
                                            "payload.txt": "installed by its own installer"})},
         {"id": "Silent", "installer": "Setup.CMD", "uninstallKey": UNINSTALL + "VelmoraFreshenSilent",
          "files": fx.files("Silent", {"Setup.CMD": silent_setup("VelmoraFreshenSilent")})},
+        {"id": "ExeInstaller", "installer": "VelmoraAddonSetup.exe",
+         "files": fx.files("ExeInstaller", {"VelmoraAddonSetup.exe": open(setup_exe, "rb").read()})},
         {"id": "NoPath", "files": fx.files("NoPath", {"nopath.txt": "nowhere to go"})},
         {"id": "Unavailable", "files-a64": fx.files("Unavailable", {"arm.txt": "arm only"})},
         {"id": "ArchTool", "installPath": "\\arch",
@@ -139,4 +142,4 @@ def main(out, www):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1], sys.argv[2])
+    main(sys.argv[1], sys.argv[2], sys.argv[3])
