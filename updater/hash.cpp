@@ -45,35 +45,36 @@ NTSTATUS FinishSha256(Sha256& s, Digest& digest) {
 
 }  // namespace
 
+NTSTATUS HashOpenFile(HANDLE file, Digest& digest) {
+  Sha256 sha;
+  NTSTATUS status = StartSha256(sha);
+  if (!NT_SUCCESS(status)) return status;
+  // 64 KB blocks: with 4 KB ones the system calls alone cost a fifth of the hashing time.
+  constexpr ULONG kBlock = 65536;
+  std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[kBlock]);
+  if (!block) return STATUS_INSUFFICIENT_RESOURCES;
+  LARGE_INTEGER offset = {};
+  for (;;) {
+    IO_STATUS_BLOCK io = {};
+    status = NtReadFile(file, nullptr, nullptr, nullptr, &io, block.get(), kBlock, &offset, nullptr);
+    if (status == STATUS_END_OF_FILE) break;
+    if (!NT_SUCCESS(status)) return status;
+    if (io.Information == 0) break;
+    offset.QuadPart += static_cast<LONGLONG>(io.Information);
+    status = BCryptHashData(sha.hash.Get(), block.get(), static_cast<ULONG>(io.Information), 0);
+    if (!NT_SUCCESS(status)) return status;
+  }
+  return FinishSha256(sha, digest);
+}
+
 FileHash HashFile(const std::wstring& path, bool keepOpen) {
   FileHash result;
-  Sha256 sha;
-  result.status = StartSha256(sha);
-  if (!NT_SUCCESS(result.status)) return result;
   UniqueHandle file;
   result.status = OpenNativeFile(path, FILE_READ_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_OPEN, file);
   if (!NT_SUCCESS(result.status)) return result;
-  // 64 KB blocks: with 4 KB ones the system calls alone cost a fifth of the hashing time.
-  constexpr ULONG kBlock = 65536;
-  std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[kBlock]);
-  if (!block) {
-    result.status = STATUS_INSUFFICIENT_RESOURCES;
-    return result;
-  }
-  for (;;) {
-    IO_STATUS_BLOCK io = {};
-    const NTSTATUS status = NtReadFile(file.Get(), nullptr, nullptr, nullptr, &io, block.get(), kBlock, nullptr, nullptr);
-    if (status == STATUS_END_OF_FILE) break;
-    if (!NT_SUCCESS(status)) {
-      result.status = status;
-      return result;
-    }
-    if (io.Information == 0) break;
-    result.status = BCryptHashData(sha.hash.Get(), block.get(), static_cast<ULONG>(io.Information), 0);
-    if (!NT_SUCCESS(result.status)) return result;
-  }
-  result.status = FinishSha256(sha, result.digest);
+  result.status = HashOpenFile(file.Get(), result.digest);
+  if (!NT_SUCCESS(result.status)) result.digest.clear();
   if (NT_SUCCESS(result.status) && keepOpen) result.file = std::move(file);
   return result;
 }

@@ -3,6 +3,7 @@
 #include "updater/console.h"
 #include "updater/folders.h"
 #include "updater/operations.h"
+#include "updater/release_run.h"
 #include "updater/system_info.h"
 
 namespace freshen {
@@ -61,8 +62,8 @@ int RunUtility(const std::wstring& commandLine) {
     if (operation == L"print") return RunPrint(run);
     if (operation == L"run_setup") return RunSetup(run);
   }
-  // The release and addon operations are not part of this build yet: they answer like any
-  // other word that is no operation.
+  const bool releaseOperation = operation == L"update" || operation == L"upgrade" || operation == L"install";
+  if ((releaseOperation && run.args.size() >= 2) || operation == L"modify") return RunReleaseOperation(run);
   return PrintUsage();
 }
 

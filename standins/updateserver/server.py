@@ -6,6 +6,9 @@ Routes:
   /bytes/N         N bytes of a fixed pattern: byte i is i % 251
   /empty           200 with an empty body
   /altered/PATH    the file PATH of the root with its first byte changed (a lying mirror)
+  /update.php?Q    the release query: the document a test published for Q's software, action and
+                   channel or version (see published_document), or 404; every query path is
+                   appended as it arrived, byte for byte, to QUERIES_LOG beside the root
   /PATH            the file PATH of the root (never outside it)
   anything else    404 with the HTML body NOT_FOUND_BODY
 
@@ -18,10 +21,12 @@ import http.server
 import os
 import ssl
 import sys
+import threading
 import urllib.parse
 
 NOT_FOUND_BODY = (b"<!DOCTYPE html>\n<html><head><title>404 Not Found</title></head>"
                   b"<body><h1>Not Found</h1><p>The requested file is not here.</p></body></html>\n")
+QUERIES_LOG = "queries.log"
 PATTERN = bytes(i % 251 for i in range(251 * 1024))
 
 
@@ -41,7 +46,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def do_GET(self):
         path = urllib.parse.urlsplit(self.path).path
-        if path.startswith("/bytes/") and path[7:].isdigit():
+        if path == "/update.php":
+            self.answer_query()
+        elif path.startswith("/bytes/") and path[7:].isdigit():
             self.send_pattern(int(path[7:]))
         elif path == "/empty":
             self.send_body_headers(200, 0)
@@ -60,6 +67,42 @@ class Handler(http.server.BaseHTTPRequestHandler):
             else:
                 self.send_body_headers(200, len(body))
                 self.wfile.write(body)
+
+    def answer_query(self):
+        log = os.path.join(os.path.dirname(os.path.realpath(self.server.root)), QUERIES_LOG)
+        with self.server.log_lock, open(log, "ab") as f:
+            f.write(self.path.encode("latin-1", "backslashreplace") + b"\n")
+        body = self.published_document(urllib.parse.urlsplit(self.path).query)
+        if body is None:
+            self.send_not_found()
+        else:
+            self.send_body_headers(200, len(body), "application/json")
+            self.wfile.write(body)
+
+    def published_document(self, query):
+        """published/SOFTWARE/ACTION/SELECTOR.json below the root, else the same under the action
+        "any". SELECTOR is "channel-" + channel, else "version-" + version (with "-" + update
+        when one is sent), else "addons" (the "modify" query). Names are taken only when they
+        are plain words, so a query never reaches outside published/."""
+        fields = {}
+        for part in query.split("&"):
+            name, _, value = part.partition("=")
+            fields.setdefault(name, value)
+        if fields.get("channel"):
+            selector = "channel-" + fields["channel"]
+        elif fields.get("version"):
+            selector = "version-" + fields["version"] + ("-" + fields["update"] if fields.get("update") else "")
+        else:
+            selector = "addons"
+        software = fields.get("software", "")
+        for action in (fields.get("action", ""), "any"):
+            names = (software, action, selector)
+            if not all(n and all(c.isalnum() or c in "._-" for c in n) and n not in (".", "..") for n in names):
+                return None
+            body = self.read_root_file("/published/%s/%s/%s.json" % names)
+            if body is not None:
+                return body
+        return None
 
     def send_pattern(self, size):
         self.send_body_headers(200, size)
@@ -121,6 +164,7 @@ def main():
     untrusted.sni_callback = choose
     server = Server((args.bind, args.port), Handler)
     server.root = args.root
+    server.log_lock = threading.Lock()
     server.tls = untrusted
     server.serve_forever()
 

@@ -53,8 +53,6 @@ TEST(FreshenRun, UnknownOperationsPrintTheUsage) {
       L"/embedded",                                  // the flag is argument 1: no operation
       L"Update software /channel:stable /embedded",  // operations are compared with case
       L"PRINT https://localhost/empty /embedded",
-      L"update software /channel:stable /embedded",  // release operations are not in this build
-      L"modify /embedded",
   };
   for (const std::wstring& arguments : cases) {
     SCOPED_TRACE(arguments);
@@ -65,6 +63,7 @@ TEST(FreshenRun, UnknownOperationsPrintTheUsage) {
   // Too few arguments (here without /embedded, so the text goes to a console).
   EXPECT_EQ(Freshen(L"print").exitCode, -1);
   EXPECT_EQ(Freshen(L"run_setup").exitCode, -1);
+  EXPECT_EQ(Freshen(L"update").exitCode, -1);
 }
 
 TEST(FreshenRun, PrintWritesTheBody) {

@@ -1,0 +1,475 @@
+// Whole runs of the release operations against the test update server: the query, the steps
+// and their stored documents, the checks that refuse a release, the service stop and start.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "tests/support/scratch.h"
+#include "tests/updater/freshen_test_support.h"
+#include "tests/updater/release_test_support.h"
+#include "updater/folders.h"
+#include "updater/hash.h"
+#include "updater/json.h"
+#include "updater/release_document.h"
+#include "updater/release_files.h"
+#include "updater/system_info.h"
+
+using freshen_testing::FreshenExe;
+using freshen_testing::RunCaptured;
+using freshen_testing::RunResult;
+using release_testing::Exists;
+using release_testing::Lines;
+using release_testing::Publish;
+using release_testing::ReleaseFile;
+using release_testing::WriteTime;
+using testing_support::ReadBytes;
+using testing_support::ScratchFolder;
+using testing_support::UniqueName;
+using testing_support::WriteBytes;
+
+namespace {
+
+// The files of the "basic" release, in path order (code units: capitals first).
+const std::vector<std::wstring> kBasicFiles = {
+    L"Case.dll",    L"ClstDrv.sys", L"ClstDrv.sys.sig", L"ClstMan.exe",  L"ClstMsg.dll", L"Freshen.exe",
+    L"Presets.ini", L"changed.dll", L"languages.7z",    L"new.dll",      L"same.dll",    L"sub\\deep\\inner.dll"};
+
+// One test's install and temp folders, and its own software name on the server.
+struct RunFolders {
+  ScratchFolder scratch;
+  std::wstring software = UniqueName(L"sw");
+  std::wstring install;
+  std::wstring temp;
+  RunFolders() {
+    install = scratch / L"inst";
+    temp = scratch / L"tmp";
+    CreateDirectoryW(install.c_str(), nullptr);
+  }
+  RunResult Run(const std::wstring& arguments, const std::wstring& operation = L"update") const {
+    return RunCaptured(L"\"" + FreshenExe() + L"\" " + operation + L" " + software + L" " + arguments + L" /path:" +
+                       install + L" /temp:" + temp + L" /embedded");
+  }
+  // The installed platform before the update: one changed file, one unchanged, one in other case.
+  void InstallOldFiles() const {
+    WriteBytes(install + L"\\changed.dll", "old content of changed");
+    WriteBytes(install + L"\\same.dll", ReleaseFile(L"basic", L"same.dll"));
+    WriteBytes(install + L"\\case.dll", ReleaseFile(L"basic", L"Case.dll"));
+  }
+};
+
+std::string DownloadLines(const std::vector<std::wstring>& files) {
+  std::string text = "Downloading\r\n";
+  for (const std::wstring& file : files) text += "\tDownloading: " + release_testing::Narrow(file) + " ... done\r\n";
+  return text;
+}
+
+std::string InstallLines(const std::vector<std::wstring>& files) {
+  std::string text = "Applying updates\r\n";
+  for (const std::wstring& file : files) {
+    if (file != L"Freshen.exe") text += "\tInstalling: " + release_testing::Narrow(file) + " ... done\r\n";
+  }
+  return text;
+}
+
+std::vector<std::wstring> Without(std::vector<std::wstring> files, const std::wstring& gone) {
+  std::erase(files, gone);
+  return files;
+}
+
+TEST(ReleaseRun, UpdatesChangedAndNewFilesAndLeavesTheRestAlone) {
+  RunFolders s;
+  ASSERT_TRUE(Publish(s.software, L"basic"));
+  s.InstallOldFiles();
+  const unsigned long long sameTime = WriteTime(s.install + L"\\same.dll");
+  Sleep(50);
+
+  const RunResult run = s.Run(L"/channel:stable /arch:x86_64");
+  // Everything but same.dll differs; Case.dll counts as missing beside case.dll.
+  const std::vector<std::wstring> differing = Without(kBasicFiles, L"same.dll");
+  EXPECT_EQ(run.output, DownloadLines(differing) + InstallLines(differing));
+  EXPECT_EQ(run.exitCode, 10);  // Freshen.exe is downloaded and staged but not installed or counted
+
+  for (const std::wstring& file : differing) {
+    SCOPED_TRACE(release_testing::Narrow(file));
+    if (file == L"Freshen.exe") {
+      EXPECT_FALSE(Exists(s.install + L"\\Freshen.exe"));
+      EXPECT_EQ(ReadBytes(freshen::SecureFolder() + L"\\Freshen.exe"), ReleaseFile(L"basic", file));
+    } else {
+      EXPECT_EQ(ReadBytes(s.install + L"\\" + file), ReleaseFile(L"basic", file));
+    }
+  }
+  EXPECT_EQ(WriteTime(s.install + L"\\same.dll"), sameTime);
+  // A run without step keeps no documents.
+  EXPECT_FALSE(Exists(s.temp + L"\\update.json"));
+
+  // The query, byte for byte: nothing encoded, the locale with "_".
+  const freshen::OsVersion& os = freshen::RunOsVersion();
+  const std::string expected = "/update.php?software=" + release_testing::Narrow(s.software) +
+                               "&action=update&channel=stable&system=windows-" + std::to_string(os.major) + "." +
+                               std::to_string(os.minor) + "." + std::to_string(os.build) + "-x64&language=" +
+                               release_testing::Narrow(freshen::QueryLocale(freshen::UserLocaleName()));
+  EXPECT_EQ(release_testing::QueriesOf(s.software), std::vector<std::string>{expected});
+  EXPECT_EQ(freshen::QueryLocale(L"en-US"), L"en_US");
+
+  // Nothing of the core files differs any more: the apply installs nothing and the run ends
+  // with 0. (Wine keeps the old name case.dll when Case.dll replaces it, so without a scope
+  // Case.dll would differ again there.)
+  const RunResult again = s.Run(L"/channel:stable /scope:full");
+  EXPECT_EQ(again.exitCode, 0);
+  EXPECT_EQ(again.output, "Applying updates\r\n");
+}
+
+TEST(ReleaseRun, QueriesCarryTheVersionOrTheAddonWord) {
+  RunFolders s;
+  ASSERT_TRUE(Publish(s.software, L"basic-version", L"version-1.2.3-4"));
+  // A version without channel reads the answer's "update" member.
+  EXPECT_EQ(s.Run(L"/version:1.2.3 /update:4 /step:get /arch:amd64").exitCode, 0);
+  const std::optional<freshen::JsonValue> stored = freshen::ParseJson(ReadBytes(s.temp + L"\\update.json"));
+  ASSERT_TRUE(stored);
+  const std::optional<freshen::SRelease> release = freshen::ReadRelease(*stored);
+  ASSERT_TRUE(release);
+  EXPECT_EQ(release->version, L"1.2.3");
+  EXPECT_EQ(release->update, 4);
+  // Neither channel nor version: nothing is asked.
+  EXPECT_EQ(s.Run(L"/update:4").exitCode, -1);
+  // The channel's second name; an update number without version is not sent.
+  s.Run(L"/release:preview /update:4 /step:get /arch:i386");
+  const std::vector<std::string> queries = release_testing::QueriesOf(s.software);
+  ASSERT_EQ(queries.size(), 2u);
+  EXPECT_NE(queries[0].find("&action=update&version=1.2.3&update=4&system=windows-"), std::string::npos);
+  EXPECT_NE(queries[0].find("-amd64&language="), std::string::npos);
+  EXPECT_NE(queries[1].find("&action=update&channel=preview&system=windows-"), std::string::npos);
+  EXPECT_NE(queries[1].find("-x86&language="), std::string::npos);
+  EXPECT_EQ(queries[1].find("&update="), std::string::npos);
+}
+
+TEST(ReleaseRun, StepsInSeparateRunsKeepTheirDocuments) {
+  RunFolders s;
+  ASSERT_TRUE(Publish(s.software, L"basic"));
+  s.InstallOldFiles();
+  const std::wstring updateJson = s.temp + L"\\update.json";
+  const std::vector<std::wstring> differing = Without(kBasicFiles, L"same.dll");
+
+  const RunResult get = s.Run(L"/channel:stable /step:get", L"upgrade");
+  EXPECT_EQ(get.exitCode, 0);
+  EXPECT_EQ(get.output, "");
+  // update.json: the release as this utility writes it, members in key order.
+  const std::string stored = ReadBytes(updateJson);
+  EXPECT_EQ(stored.rfind("{\"agent_arch\":\"\",\"ci\":\"\",\"files\":[{\"hash\":\"", 0), 0u) << stored;
+  EXPECT_NE(stored.find("\"framework\":\"\",\"signature\":\""), std::string::npos);
+  EXPECT_NE(stored.find("\"update\":-1,\"version\":\"\"}"), std::string::npos);
+  EXPECT_NE(release_testing::QueriesOf(s.software).at(0).find("&action=upgrade&"), std::string::npos);
+
+  const RunResult scan = s.Run(L"/step:scan");  // no channel needed: the server is not asked
+  EXPECT_EQ(scan.exitCode, 11);
+  EXPECT_EQ(scan.output, "");
+  EXPECT_EQ(ReadBytes(updateJson), stored);  // kept, not written again
+
+  const RunResult prepare = s.Run(L"/step:prepare");
+  EXPECT_EQ(prepare.exitCode, 11);
+  EXPECT_EQ(prepare.output, DownloadLines(differing));
+  EXPECT_EQ(ReadBytes(s.temp + L"\\sub\\deep\\inner.dll"), ReleaseFile(L"basic", L"sub\\deep\\inner.dll"));
+  EXPECT_EQ(ReadBytes(s.install + L"\\changed.dll"), "old content of changed");  // nothing installed yet
+  EXPECT_TRUE(Exists(updateJson));
+
+  // The apply reuses the intact downloads: no download line at all.
+  const RunResult apply = s.Run(L"/step:apply");
+  EXPECT_EQ(apply.output, "Downloading\r\n" + InstallLines(differing));
+  EXPECT_EQ(apply.exitCode, 10);
+  EXPECT_EQ(ReadBytes(s.install + L"\\changed.dll"), ReleaseFile(L"basic", L"changed.dll"));
+  EXPECT_FALSE(Exists(updateJson));
+  EXPECT_EQ(release_testing::QueriesOf(s.software).size(), 1u);
+
+  // A later scan has nothing to read.
+  const RunResult pending = s.Run(L"/step:scan");
+  EXPECT_EQ(pending.exitCode, -3);
+  EXPECT_EQ(pending.output, "No pending update found!\r\n");
+}
+
+TEST(ReleaseRun, ScanWithNothingToDoDeletesUpdateJsonAndGetAlwaysStores) {
+  RunFolders s;
+  ASSERT_TRUE(Publish(s.software, L"only-freshen"));
+  WriteBytes(s.install + L"\\Freshen.exe", ReleaseFile(L"only-freshen", L"Freshen.exe"));
+  EXPECT_EQ(s.Run(L"/channel:stable /step:get").exitCode, 0);
+  EXPECT_TRUE(Exists(s.temp + L"\\update.json"));  // even though a scan finds nothing
+  EXPECT_EQ(s.Run(L"/step:scan").exitCode, 0);
+  EXPECT_FALSE(Exists(s.temp + L"\\update.json"));
+  // Another step word does no release work, with result 0, and so deletes update.json too.
+  EXPECT_EQ(s.Run(L"/channel:stable /step:get").exitCode, 0);
+  EXPECT_EQ(s.Run(L"/step:other").exitCode, 0);
+  EXPECT_FALSE(Exists(s.temp + L"\\update.json"));
+}
+
+TEST(ReleaseRun, ScopeWordsSelectTheirFiles) {
+  RunFolders s;
+  ASSERT_TRUE(Publish(s.software, L"basic"));
+  ASSERT_EQ(s.Run(L"/channel:stable /step:get").exitCode, 0);
+  struct Case {
+    const wchar_t* scope;
+    long count;
+  };
+  // basic: ClstDrv.sys and its .sig, ClstMsg.dll, languages.7z, Presets.ini are in the groups.
+  const Case cases[] = {{L"", 12}, {L"full", 5}, {L"core", 5}, {L"meta", 3}, {L"lang", 2}, {L"tmpl", 1}, {L"Lang", 12},
+                        {L"whatever", 12}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(release_testing::Narrow(c.scope));
+    const std::wstring scope = *c.scope ? L" /scope:" + std::wstring(c.scope) : L"";
+    EXPECT_EQ(s.Run(L"/step:scan" + scope).exitCode, c.count);
+  }
+  // A lang update downloads only the two language files.
+  const RunResult lang = s.Run(L"/step:prepare /scope:lang");
+  EXPECT_EQ(lang.exitCode, 2);
+  EXPECT_EQ(lang.output, DownloadLines({L"ClstMsg.dll", L"languages.7z"}));
+  EXPECT_FALSE(Exists(s.temp + L"\\ClstDrv.sys"));
+}
+
+TEST(ReleaseRun, OnlyFreshenInTheReleaseInstallsNothing) {
+  RunFolders s;
+  ASSERT_TRUE(Publish(s.software, L"only-freshen"));
+  const RunResult run = s.Run(L"/channel:stable");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.output, DownloadLines({L"Freshen.exe"}) + "Applying updates\r\n");
+  EXPECT_FALSE(Exists(s.install + L"\\Freshen.exe"));
+}
+
+TEST(ReleaseRun, RefusedAnswersAndDocuments) {
+  struct Case {
+    const char* what;
+    const wchar_t* answer;  // published answer, or nullptr for raw bytes
+    const char* bytes;
+    long exitCode;
+    const char* output;
+  };
+  const Case cases[] = {
+      {"signed with another key", L"other-key", nullptr, -6, "INVALID Update SIGNATURE in update.json!!!\r\n"},
+      {"without signature", L"unsigned", nullptr, -6, "INVALID Update SIGNATURE in update.json!!!\r\n"},
+      {"no release member", nullptr, "{\"other\":{}}", -2, "No update found !!!\r\n"},
+      {"release without files member", nullptr, "{\"release\":{\"version\":\"1\"}}", -2, "No update found !!!\r\n"},
+      {"not JSON", nullptr, "<html></html>", -2, "No update found !!!\r\n"},
+      // An empty file list with an empty signature: the signature check refuses it first.
+      {"release without files", nullptr,
+       "{\"release\":{\"files\":[],\"signature\":\"\"}}", -6, "INVALID Update SIGNATURE in update.json!!!\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunFolders s;
+    ASSERT_TRUE(c.answer ? Publish(s.software, c.answer) : release_testing::PublishBytes(s.software, c.bytes));
+    WriteBytes(s.install + L"\\changed.dll", "old");
+    const RunResult run = s.Run(L"/channel:stable");
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(run.output, c.output);
+    EXPECT_EQ(ReadBytes(s.install + L"\\changed.dll"), "old");
+    EXPECT_FALSE(Exists(s.temp + L"\\changed.dll"));
+  }
+  // No answer at all (nothing published: the server's 404 page) is no release either.
+  RunFolders s;
+  const RunResult missing = s.Run(L"/channel:stable");
+  EXPECT_EQ(missing.exitCode, -2);
+  EXPECT_EQ(missing.output, "No update found !!!\r\n");
+}
+
+TEST(ReleaseRun, ChangedStoredReleaseFailsItsSignature) {
+  RunFolders s;
+  ASSERT_TRUE(Publish(s.software, L"basic"));
+  ASSERT_EQ(s.Run(L"/channel:stable /step:get").exitCode, 0);
+  std::string stored = ReadBytes(s.temp + L"\\update.json");
+  const size_t at = stored.find("new.dll");
+  ASSERT_NE(at, std::string::npos);
+  stored.replace(at, 7, "nex.dll");
+  WriteBytes(s.temp + L"\\update.json", stored);
+  const RunResult run = s.Run(L"/step:prepare");
+  EXPECT_EQ(run.exitCode, -6);
+  EXPECT_EQ(run.output, "INVALID Update SIGNATURE in update.json!!!\r\n");
+}
+
+TEST(ReleaseRun, GetWithoutAnswerKeepsTheStoredDocuments) {
+  RunFolders s;
+  ASSERT_TRUE(Publish(s.software, L"basic"));
+  ASSERT_EQ(s.Run(L"/channel:stable /step:get").exitCode, 0);
+  const std::string stored = ReadBytes(s.temp + L"\\update.json");
+  // The server now answers with an empty body: the get step fails and stores nothing.
+  ASSERT_TRUE(release_testing::PublishBytes(s.software, ""));
+  const RunResult get = s.Run(L"/channel:stable /step:get");
+  EXPECT_EQ(get.exitCode, -4);
+  EXPECT_EQ(get.output, "");
+  EXPECT_EQ(ReadBytes(s.temp + L"\\update.json"), stored);
+  // A fresh temp folder gets no update.json from nothing.
+  RunFolders t;
+  ASSERT_TRUE(release_testing::PublishBytes(t.software, ""));
+  EXPECT_EQ(t.Run(L"/channel:stable /step:get").exitCode, -4);
+  EXPECT_FALSE(Exists(t.temp + L"\\update.json"));
+  // Without a step the run goes on without release and ends in the release step.
+  EXPECT_EQ(t.Run(L"/channel:stable").exitCode, -10);
+}
+
+TEST(ReleaseRun, DownloadWithOtherBytesIsRefused) {
+  RunFolders s;
+  ASSERT_TRUE(Publish(s.software, L"altered"));
+  const RunResult run = s.Run(L"/channel:stable");
+  EXPECT_EQ(run.exitCode, -7);
+  EXPECT_EQ(run.output, "Downloading\r\n\tDownloading: Case.dll ... BAD!!!\r\n");
+  EXPECT_FALSE(Exists(s.temp + L"\\Case.dll"));
+  EXPECT_FALSE(Exists(s.install + L"\\Case.dll"));
+}
+
+TEST(ReleaseRun, PathsThatLeaveTheFolderRefuseTheRelease) {
+  const std::vector<std::string> paths = Lines(ReadBytes(release_testing::AnswersFolder() + L"\\confine-paths.txt"));
+  ASSERT_FALSE(paths.empty());
+  for (size_t n = 0; n < paths.size(); ++n) {
+    SCOPED_TRACE(paths[n]);
+    RunFolders s;
+    ASSERT_TRUE(Publish(s.software, L"confine-" + std::to_wstring(n)));
+    const RunResult run = s.Run(L"/channel:stable");
+    EXPECT_EQ(run.exitCode, -6);
+    EXPECT_EQ(run.output, "INVALID Update SIGNATURE in update.json!!!\r\n");
+    // Not even the harmless file beside it is fetched or installed, and nothing escaped.
+    EXPECT_FALSE(Exists(s.temp + L"\\ok.dll"));
+    EXPECT_FALSE(Exists(s.install + L"\\ok.dll"));
+    EXPECT_FALSE(Exists(s.scratch / L"escape.dll"));
+    EXPECT_FALSE(Exists(L"C:\\escape.dll"));
+    EXPECT_FALSE(Exists(s.install + L"\\sub\\escape.dll"));
+    EXPECT_FALSE(Exists(freshen::SecureFolder() + L"\\ok.dll"));
+  }
+}
+
+TEST(ReleaseApply, StagedCopyThatDiffersFromTheDownloadIsRefused) {
+  // The download in the temp folder changed after its check: its copy in the secure folder
+  // fails the second check and nothing is installed.
+  ScratchFolder scratch;
+  const std::wstring from = scratch / L"from";
+  const std::wstring target = scratch / L"target";
+  CreateDirectoryW(from.c_str(), nullptr);
+  CreateDirectoryW(target.c_str(), nullptr);
+  freshen::SFileMap files;
+  for (const std::wstring& name : {std::wstring(L"a.dll"), std::wstring(L"b.dll")}) {
+    freshen::SFile file;
+    file.path = name;
+    file.hash = freshen::HexDigest(freshen::HashBytes("bytes of " + release_testing::Narrow(name)));
+    file.state = 2;
+    files[name] = file;
+    WriteBytes(from + L"\\" + name, "bytes of " + release_testing::Narrow(name));
+  }
+  WriteBytes(from + L"\\b.dll", "tampered");
+  EXPECT_EQ(freshen::ApplyFiles(target, from, files), -10);
+  EXPECT_FALSE(Exists(target + L"\\a.dll"));
+  EXPECT_FALSE(Exists(target + L"\\b.dll"));
+  EXPECT_FALSE(Exists(freshen::SecureFolder() + L"\\b.dll"));
+
+  // Intact, both are installed into subfolders made on the way.
+  WriteBytes(from + L"\\b.dll", "bytes of b.dll");
+  files[L"b.dll"].state = 2;
+  EXPECT_EQ(freshen::ApplyFiles(target, from, files), 2);
+  EXPECT_EQ(ReadBytes(target + L"\\b.dll"), "bytes of b.dll");
+  EXPECT_FALSE(Exists(freshen::SecureFolder() + L"\\b.dll"));  // moved, not copied
+}
+
+TEST(ReleaseApply, AFailedMoveIsReportedAndCountedAndTheOthersGoOn) {
+  ScratchFolder scratch;
+  const std::wstring from = scratch / L"from";
+  const std::wstring target = scratch / L"target";
+  CreateDirectoryW(from.c_str(), nullptr);
+  CreateDirectoryW(target.c_str(), nullptr);
+  freshen::SFileMap files;
+  for (const std::wstring& name : {std::wstring(L"a.dll"), std::wstring(L"b.dll")}) {
+    freshen::SFile file;
+    file.path = name;
+    file.hash = freshen::HexDigest(freshen::HashBytes("new " + release_testing::Narrow(name)));
+    file.state = 2;
+    files[name] = file;
+    WriteBytes(from + L"\\" + name, "new " + release_testing::Narrow(name));
+  }
+  // a.dll in the target is held open without delete sharing: it cannot be replaced.
+  WriteBytes(target + L"\\a.dll", "old");
+  HANDLE held = CreateFileW((target + L"\\a.dll").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(freshen::ApplyFiles(target, from, files), 2);
+  CloseHandle(held);
+  EXPECT_EQ(ReadBytes(target + L"\\a.dll"), "old");
+  EXPECT_EQ(ReadBytes(target + L"\\b.dll"), "new b.dll");
+}
+
+// Freshen.exe in a program folder of its own beside the stand-in DrvCtl.exe and Portal.exe,
+// which log their calls to calls.log there.
+struct ProgramFolder {
+  std::wstring folder;
+  explicit ProgramFolder(const std::wstring& path) : folder(path) {
+    CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring standins = freshen_testing::BuildFolder() + L"\\bin\\standins\\";
+    CopyFileW(FreshenExe().c_str(), (folder + L"\\Freshen.exe").c_str(), FALSE);
+    CopyFileW((standins + L"DrvCtl.exe").c_str(), (folder + L"\\DrvCtl.exe").c_str(), FALSE);
+    CopyFileW((standins + L"Portal.exe").c_str(), (folder + L"\\Portal.exe").c_str(), FALSE);
+  }
+  RunResult Run(const RunFolders& s, const std::wstring& arguments) const {
+    return RunCaptured(L"\"" + folder + L"\\Freshen.exe\" update " + s.software + L" " + arguments + L" /path:" +
+                       s.install + L" /temp:" + s.temp + L" /embedded");
+  }
+  std::vector<std::string> Calls() const {
+    std::vector<std::string> calls = Lines(ReadBytes(folder + L"\\calls.log"));
+    DeleteFileW((folder + L"\\calls.log").c_str());
+    return calls;
+  }
+};
+
+const std::string kStopLines =
+    "DrvCtl.exe scandll_silent\r\nDrvCtl.exe stop ClstSvc\r\nDrvCtl.exe stop ClstDrv\r\nDrvCtl.exe stop ClstDrv\r\n";
+const std::vector<std::string> kStopCalls = {"DrvCtl.exe scandll_silent", "DrvCtl.exe stop ClstSvc",
+                                             "DrvCtl.exe stop ClstDrv", "DrvCtl.exe stop ClstDrv"};
+
+std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+TEST(ReleaseRun, RestartStopsTheServiceBeforeTheApplyAndStartsItAfter) {
+  RunFolders s;
+  const ProgramFolder program(s.scratch / L"program");
+  ASSERT_TRUE(Publish(s.software, L"basic"));
+  const std::vector<std::wstring> differing = Without(kBasicFiles, L"same.dll");
+  WriteBytes(s.install + L"\\same.dll", ReleaseFile(L"basic", L"same.dll"));
+
+  const RunResult run = program.Run(s, L"/channel:stable /restart /open:agent");
+  EXPECT_EQ(run.exitCode, 10);
+  EXPECT_EQ(run.output, kStopLines + DownloadLines(differing) + InstallLines(differing) +
+                            "DrvCtl.exe start ClstSvc\r\nDrvCtl.exe open_agent:agent\r\n");
+  EXPECT_EQ(program.Calls(), Concat(kStopCalls, {"DrvCtl.exe start ClstSvc", "Portal.exe open_agent:agent"}));
+
+  // The steps before the apply never stop the service.
+  ASSERT_EQ(program.Run(s, L"/channel:stable /step:get /restart").exitCode, 0);
+  EXPECT_EQ(program.Run(s, L"/step:scan /scope:full /restart").exitCode, 0);
+  EXPECT_EQ(program.Calls(), std::vector<std::string>{});
+}
+
+TEST(ReleaseRun, RestartStartsTheServiceAgainAfterAnApplyThatInstalledNothingOrFailed) {
+  struct Case {
+    const wchar_t* answer;
+    long exitCode;
+    std::string middle;
+  };
+  const Case cases[] = {
+      {L"only-freshen", 0, DownloadLines({L"Freshen.exe"}) + "Applying updates\r\n"},
+      {L"altered", -7, "Downloading\r\n\tDownloading: Case.dll ... BAD!!!\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(release_testing::Narrow(c.answer));
+    RunFolders s;
+    const ProgramFolder program(s.scratch / L"program");
+    ASSERT_TRUE(Publish(s.software, c.answer));
+    const RunResult run = program.Run(s, L"/channel:stable /restart");
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(run.output, kStopLines + c.middle + "DrvCtl.exe start ClstSvc\r\n");
+    EXPECT_EQ(program.Calls(), Concat(kStopCalls, {"DrvCtl.exe start ClstSvc"}));
+  }
+}
+
+TEST(ReleaseRun, OpenValueReachesPortalAsOneArgument) {
+  RunFolders s;
+  const ProgramFolder program(s.scratch / L"program");
+  ASSERT_TRUE(Publish(s.software, L"basic"));
+  // The value holds a quote and a blank: it must not become a second argument of Portal.exe.
+  const RunResult run = program.Run(s, L"/channel:stable /step:get \"/open:my agent\\\" /box:x\"");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.output, "DrvCtl.exe \"open_agent:my agent\\\" /box:x\"\r\n");
+  EXPECT_EQ(program.Calls(), std::vector<std::string>{"Portal.exe \"open_agent:my agent\\\" /box:x\""});
+}
+
+}  // namespace
