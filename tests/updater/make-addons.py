@@ -12,6 +12,8 @@ addon documents (the server's "addons" member), each signed with tools/freshen-s
   addons-no-list.json  an addon document without "list"
   confined-<n>.json    one addon each with a path that would leave its folder (signed)
   confined.txt         one line per confined-<n>.json: n, the field, its value
+  answer-*.json        whole server answers for runs of Freshen.exe: "modify" (the catalog),
+                       "other-key", "no-list", and "install" (a one-file release and the catalog)
 """
 import hashlib
 import json
@@ -115,6 +117,22 @@ def main(out, www, setup_exe):
     write_signed(os.path.join(out, "addons-other-key.json"), [dict(catalog[1])], OTHER)
     with open(os.path.join(out, "addons-no-list.json"), "w") as f:
         f.write('{"addons":[]}')
+
+    def answer(name, answer_object):
+        with open(os.path.join(out, "answer-%s.json" % name), "w", encoding="ascii") as f:
+            json.dump(answer_object, f, ensure_ascii=True, separators=(",", ":"))
+
+    def load(name):
+        with open(os.path.join(out, name), encoding="ascii") as f:
+            return json.load(f)
+
+    answer("modify", {"addons": load("addons.json")})
+    answer("other-key", {"addons": load("addons-other-key.json")})
+    answer("no-list", {"addons": load("addons-no-list.json")})
+    release = {"version": "1.0.0", "update": 1,
+               "files": fx.files("release", {"addon-test-core.txt": "the release's own file"})}
+    answer("install", {"release": release, "addons": load("addons.json")})
+    subprocess.run([SIGN, "files", KEY, os.path.join(out, "answer-install.json"), "--object", "release"], check=True)
 
     # Each refused value in an addon that is otherwise fine and validly signed.
     escape = fx.files("Escape", {"escape.txt": "must never be written"})
