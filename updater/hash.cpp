@@ -53,14 +53,12 @@ NTSTATUS HashOpenFile(HANDLE file, Digest& digest) {
   constexpr ULONG kBlock = 65536;
   std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[kBlock]);
   if (!block) return STATUS_INSUFFICIENT_RESOURCES;
-  LARGE_INTEGER offset = {};
   for (;;) {
     IO_STATUS_BLOCK io = {};
-    status = NtReadFile(file, nullptr, nullptr, nullptr, &io, block.get(), kBlock, &offset, nullptr);
+    status = NtReadFile(file, nullptr, nullptr, nullptr, &io, block.get(), kBlock, nullptr, nullptr);
     if (status == STATUS_END_OF_FILE) break;
     if (!NT_SUCCESS(status)) return status;
     if (io.Information == 0) break;
-    offset.QuadPart += static_cast<LONGLONG>(io.Information);
     status = BCryptHashData(sha.hash.Get(), block.get(), static_cast<ULONG>(io.Information), 0);
     if (!NT_SUCCESS(status)) return status;
   }
@@ -74,8 +72,11 @@ FileHash HashFile(const std::wstring& path, bool keepOpen) {
                                  FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_OPEN, file);
   if (!NT_SUCCESS(result.status)) return result;
   result.status = HashOpenFile(file.Get(), result.digest);
-  if (!NT_SUCCESS(result.status)) result.digest.clear();
-  if (NT_SUCCESS(result.status) && keepOpen) result.file = std::move(file);
+  if (!NT_SUCCESS(result.status)) {
+    result.digest.clear();
+    return result;
+  }
+  if (keepOpen) result.file = std::move(file);
   return result;
 }
 

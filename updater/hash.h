@@ -22,8 +22,7 @@ struct FileHash {
 
 // The file's digest; with keepOpen the open handle is handed back on success.
 FileHash HashFile(const std::wstring& path, bool keepOpen = false);
-// The digest of a file open for reading, read from its start whatever its position; the
-// status of the first failure, or success.
+// The digest of an open file, read from its current position to its end through the handle.
 NTSTATUS HashOpenFile(HANDLE file, Digest& digest);
 // The digest of bytes in memory, or an empty digest when CNG fails.
 Digest HashBytes(std::string_view bytes);

@@ -142,6 +142,42 @@ TEST(RunSetup, CommandRunsTheCopyThenRemovesIt) {
             L"/c \"\"C:\\W\\Temp\\cu\\s.exe\" /open_agent /SILENT & del \"C:\\W\\Temp\\cu\\s.exe\" & rmdir \"C:\\W\\Temp\\cu\"\"");
 }
 
+TEST(RunSetup, TheCopyIsNamedByAPlainFileName) {
+  struct Case {
+    std::wstring fullPath;
+    bool usable;
+    std::wstring name;
+  };
+  const Case cases[] = {
+      {L"C:\\dl\\setup.exe", true, L"setup.exe"},
+      {L"C:\\dl/setup.exe", true, L"setup.exe"},  // a forward slash separates too
+      {L"C:\\dl\\My Setup (2).exe", true, L"My Setup (2).exe"},
+      {L"setup.exe", true, L"setup.exe"},
+      {L"C:\\dl\\", false, L""},
+      {L"C:\\dl/", false, L""},
+      // Text the command shell reads as more than a name: a variable, a delayed variable, an
+      // escape, a second command, pipes and redirections, a quote.
+      {L"C:\\dl\\setup%OS%.exe", false, L""},
+      {L"C:\\dl\\setup!x!.exe", false, L""},
+      {L"C:\\dl\\set^up.exe", false, L""},
+      {L"C:\\dl\\a&calc.exe", false, L""},
+      {L"C:\\dl\\a|b.exe", false, L""},
+      {L"C:\\dl\\a<b.exe", false, L""},
+      {L"C:\\dl\\a>b.exe", false, L""},
+      {L"C:\\dl\\a\"b.exe", false, L""},
+      {L"C:\\dl\\setup.exe:stream", false, L""},  // a stream of a file, not a file
+      {L"C:\\dl\\set\nup.exe", false, L""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.fullPath.begin(), c.fullPath.end()));
+    const auto name = SetupCopyName(c.fullPath);
+    ASSERT_EQ(name.has_value(), c.usable);
+    if (name) {
+      EXPECT_EQ(*name, c.name);
+    }
+  }
+}
+
 TEST(SystemRefusal, OnlyReleaseOperationsRunAsSystem) {
   const std::pair<Arguments, bool> cases[] = {
       {{L"update", L"x"}, false},  {{L"upgrade", L"x"}, false},  {{L"install", L"x"}, false},

@@ -5,10 +5,16 @@
 #include <chrono>
 #include <thread>
 
+#include <aclapi.h>
+#include <sddl.h>
+
+#include <vector>
+
 #include "tests/support/scratch.h"
 #include "tests/updater/freshen_test_support.h"
 #include "updater/command_line.h"
 #include "updater/folders.h"
+#include "updater/secure_folder.h"
 
 using freshen_testing::BuildFolder;
 using freshen_testing::FreshenExe;
@@ -18,6 +24,7 @@ using freshen_testing::RunResult;
 using testing_support::ReadBytes;
 using testing_support::ScratchFolder;
 using testing_support::UniqueName;
+using testing_support::WriteBytes;
 
 namespace {
 
@@ -124,9 +131,9 @@ struct SetupCopy {
   std::wstring marker;   // what the program writes when it runs
 };
 
-SetupCopy MakeSetupCopy(const ScratchFolder& scratch, bool goodSignature) {
+SetupCopy MakeSetupCopy(const ScratchFolder& scratch, bool goodSignature, const std::wstring& name = {}) {
   SetupCopy copy;
-  copy.name = UniqueName(L"setup") + L".exe";
+  copy.name = name.empty() ? UniqueName(L"setup") + L".exe" : name;
   copy.program = scratch / copy.name;
   const std::wstring built = BuildFolder() + L"\\tests\\freshen-fake-setup.exe";
   EXPECT_TRUE(CopyFileW(built.c_str(), copy.program.c_str(), FALSE));
@@ -170,6 +177,125 @@ TEST(FreshenRun, RunSetupRefusesABadSignatureAndAMissingProgram) {
   const RunResult missing = Freshen(L"run_setup \"" + (scratch / L"missing-setup.exe") + L"\" /embedded");
   EXPECT_EQ(missing.exitCode, -10);
   EXPECT_EQ(missing.output, "");
+}
+
+// What was moved aside from the secure folder's place: "cloister-updater.moved-..." beside it.
+std::vector<std::wstring> MovedAsideSecureFolders() {
+  const std::wstring secure = freshen::SecureFolder();
+  const std::wstring parent = secure.substr(0, secure.rfind(L'\\'));
+  std::vector<std::wstring> found;
+  WIN32_FIND_DATAW data = {};
+  HANDLE find = FindFirstFileW((secure + L".moved-*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return found;
+  do found.push_back(parent + L"\\" + data.cFileName);
+  while (FindNextFileW(find, &data));
+  FindClose(find);
+  return found;
+}
+
+// Runs a good setup copy and waits until it ran and the shell removed the copy again.
+void RunGoodSetup(const ScratchFolder& scratch) {
+  const SetupCopy setup = MakeSetupCopy(scratch, true);
+  const RunResult run = Freshen(L"run_setup \"" + setup.program + L"\" /embedded");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(WaitFor(Exists, setup.marker, true)) << "the setup copy did not run";
+  EXPECT_TRUE(WaitFor(Exists, freshen::SecureFolder() + L"\\" + setup.name, false));
+  DeleteFileW(setup.marker.c_str());
+}
+
+TEST(FreshenRun, RunSetupCopiesOnlyIntoTheSecureFolder) {
+  // Regression: the text after the last backslash was taken as the copy's name as it stood, so
+  // "x/../../../../ProgramData/NAME" copied over C:\ProgramData\NAME, and the failed check then
+  // deleted that file.
+  ScratchFolder scratch;
+  const std::wstring name = UniqueName(L"victim") + L".txt";
+  const std::wstring victim = L"C:\\ProgramData\\" + name;
+  ASSERT_TRUE(WriteBytes(victim, "precious"));
+  ASSERT_TRUE(CreateDirectoryW((scratch / L"ProgramData").c_str(), nullptr));
+  ASSERT_TRUE(WriteBytes(scratch / (L"ProgramData\\" + name), "unsigned"));
+  const std::wstring program = scratch.Path() + L"\\a\\b\\c\\x/../../../../ProgramData/" + name;
+  const RunResult run = Freshen(L"run_setup \"" + program + L"\" /embedded");
+  EXPECT_EQ(run.exitCode, -6);  // the copy is unsigned
+  EXPECT_EQ(ReadBytes(victim), "precious");
+  EXPECT_FALSE(Exists(freshen::SecureFolder() + L"\\" + name));
+  DeleteFileW(victim.c_str());
+}
+
+TEST(FreshenRun, RunSetupRefusesNamesTheShellWouldRead) {
+  // Regression: a validly signed setup%OS%.exe was copied and its start handed to the shell,
+  // which read %OS% as a variable and ran nothing, and the run still reported 0.
+  ScratchFolder scratch;
+  for (const std::wstring name : {L"setup%OS%.exe", L"setup!OS!.exe", L"set^up.exe", L"set&up.exe"}) {
+    SCOPED_TRACE(std::string(name.begin(), name.end()));
+    const SetupCopy setup = MakeSetupCopy(scratch, true, name);
+    const RunResult run = Freshen(L"run_setup \"" + setup.program + L"\" /embedded");
+    EXPECT_EQ(run.exitCode, -10);
+    EXPECT_EQ(run.output, "");
+    EXPECT_FALSE(Exists(freshen::SecureFolder() + L"\\" + name));  // nothing copied
+  }
+}
+
+TEST(FreshenRun, RunSetupStartsTheSystemsCommandShell) {
+  // cmd.exe is started by its full path in the system folder: on Windows a bare name is looked
+  // for beside the utility and in the working folder first. Wine's shell finds its own cmd.exe
+  // first anyway, so here this guards the outcome only: the cmd.exe planted beside the utility
+  // (the stand-in setup, which leaves cmd.exe.ran when it runs) must not run.
+  ScratchFolder scratch;
+  const std::wstring freshen = scratch / L"Freshen.exe";
+  ASSERT_TRUE(CopyFileW(FreshenExe().c_str(), freshen.c_str(), FALSE));
+  const std::wstring built = BuildFolder() + L"\\tests\\freshen-fake-setup.exe";
+  ASSERT_TRUE(CopyFileW(built.c_str(), (scratch / L"cmd.exe").c_str(), FALSE));
+  wchar_t temp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
+  const std::wstring plantedMarker = std::wstring(temp) + L"cmd.exe.ran";
+  DeleteFileW(plantedMarker.c_str());
+
+  const SetupCopy setup = MakeSetupCopy(scratch, true);
+  const RunResult run = RunCaptured(L"\"" + freshen + L"\" run_setup \"" + setup.program + L"\" /embedded");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(WaitFor(Exists, setup.marker, true)) << "the setup copy did not run";
+  EXPECT_FALSE(Exists(plantedMarker)) << "the cmd.exe beside the utility ran";
+  EXPECT_TRUE(WaitFor(Exists, freshen::SecureFolder() + L"\\" + setup.name, false));
+  DeleteFileW(setup.marker.c_str());
+  DeleteFileW(plantedMarker.c_str());
+}
+
+TEST(FreshenRun, RunSetupMovesAsideWhatIsInTheSecureFoldersPlace) {
+  // Regression: an existing folder was fine, whoever made it and whoever could write into it,
+  // and a file there made every run fail.
+  ScratchFolder scratch;
+  const std::wstring secure = freshen::SecureFolder();
+  ASSERT_TRUE(WaitFor(Exists, secure, false)) << "a secure folder was left by an earlier run";
+  for (const std::wstring& old : MovedAsideSecureFolders()) testing_support::RemoveTree(old);
+
+  // A file in the way.
+  ASSERT_TRUE(WriteBytes(secure, "in the way"));
+  RunGoodSetup(scratch);
+  std::vector<std::wstring> aside = MovedAsideSecureFolders();
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(ReadBytes(aside[0]), "in the way");
+  DeleteFileW(aside[0].c_str());
+
+  // A folder everybody may write, with a library planted in it.
+  ASSERT_TRUE(CreateDirectoryW(secure.c_str(), nullptr));
+  ASSERT_TRUE(WriteBytes(secure + L"\\version.dll", "planted"));
+  PSECURITY_DESCRIPTOR raw = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;OICI;FA;;;WD)(A;OICI;FA;;;SY)",
+                                                                   SDDL_REVISION_1, &raw, nullptr));
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL dacl = nullptr;
+  GetSecurityDescriptorDacl(raw, &present, &dacl, &defaulted);
+  ASSERT_EQ(SetNamedSecurityInfoW(const_cast<wchar_t*>(secure.c_str()), SE_FILE_OBJECT,
+                                  DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                  dacl, nullptr),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  LocalFree(raw);
+  RunGoodSetup(scratch);
+  aside = MovedAsideSecureFolders();
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(ReadBytes(aside[0] + L"\\version.dll"), "planted");
+  EXPECT_FALSE(Exists(secure + L"\\version.dll"));
+  testing_support::RemoveTree(aside[0]);
 }
 
 }  // namespace

@@ -1,0 +1,284 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
+
+#include "tests/support/scratch.h"
+#include "updater/hash.h"
+#include "updater/secure_folder.h"
+
+using namespace freshen;
+using testing_support::ReadBytes;
+using testing_support::ScratchFolder;
+using testing_support::WriteBytes;
+
+namespace {
+
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// The Linux path of a Windows path in this Wine environment.
+std::string UnixPathOf(const std::wstring& path) {
+  using ToUnix = char*(CDECL*)(const wchar_t*);
+  const auto toUnix = reinterpret_cast<ToUnix>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
+  if (!toUnix) return {};
+  char* unix = toUnix(path.c_str());
+  if (!unix) return {};
+  std::string result = unix;
+  HeapFree(GetProcessHeap(), 0, unix);
+  return result;
+}
+
+// A Unix symbolic link at `link` to `target`, made by the Linux ln: Wine shows it as a reparse
+// point, the way a junction or a link looks on Windows.
+bool MakeUnixLink(const std::wstring& target, const std::wstring& link) {
+  const std::string from = UnixPathOf(target), to = UnixPathOf(link);
+  if (from.empty() || to.empty()) return false;
+  const std::wstring line = L"Z:\\bin\\ln -s \"" + std::wstring(from.begin(), from.end()) + L"\" \"" +
+                            std::wstring(to.begin(), to.end()) + L"\"";
+  // The Windows process Wine gives for a Linux program cannot be waited for, and it ends before
+  // that program has done its work: the link itself is waited for instead.
+  STARTUPINFOW si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  std::wstring command = line;
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  for (int i = 0; i < 100; ++i) {
+    WIN32_FIND_DATAW data = {};
+    HANDLE find = FindFirstFileW(link.c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+      FindClose(find);
+      return true;
+    }
+    Sleep(50);
+  }
+  return false;
+}
+
+// The entries of a folder whose name begins with the stem, other than the stem itself.
+std::vector<std::wstring> MovedAside(const std::wstring& folder, const std::wstring& stem) {
+  std::vector<std::wstring> found;
+  WIN32_FIND_DATAW data = {};
+  HANDLE find = FindFirstFileW((folder + L"\\" + stem + L".moved-*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return found;
+  do found.push_back(folder + L"\\" + data.cFileName);
+  while (FindNextFileW(find, &data));
+  FindClose(find);
+  return found;
+}
+
+bool IsSecure(const std::wstring& path) {
+  FolderFacts facts;
+  return ReadFolderFacts(path, facts) && SecureFolderVerdict(facts);
+}
+
+TEST(SecureFolderVerdict, OwnerListAndLinksDecide) {
+  const AceFacts systemFull{AceKind::Allow, AceTrustee::Trusted, FILE_ALL_ACCESS};
+  const AceFacts othersRead{AceKind::Allow, AceTrustee::Other, FILE_GENERIC_READ | FILE_GENERIC_EXECUTE};
+  struct Case {
+    const char* what;
+    FolderFacts facts;
+    bool secure;
+  };
+  const auto other = [](ACCESS_MASK mask) { return AceFacts{AceKind::Allow, AceTrustee::Other, mask}; };
+  const Case cases[] = {
+      {"owned by the trusted, only they write, others read", {true, false, true, true, {systemFull, othersRead}}, true},
+      {"an empty list lets nobody in", {true, false, true, true, {}}, true},
+      {"no list at all lets everybody in", {true, false, true, false, {}}, false},
+      {"owned by somebody else", {true, false, false, true, {systemFull}}, false},
+      {"a link or junction", {true, true, true, true, {systemFull}}, false},
+      {"a file, not a folder", {false, false, true, true, {systemFull}}, false},
+      {"others may add files", {true, false, true, true, {systemFull, other(FILE_ADD_FILE)}}, false},
+      {"others may add folders", {true, false, true, true, {systemFull, other(FILE_ADD_SUBDIRECTORY)}}, false},
+      {"others may delete entries", {true, false, true, true, {systemFull, other(FILE_DELETE_CHILD)}}, false},
+      {"others may rename the folder", {true, false, true, true, {systemFull, other(DELETE)}}, false},
+      {"others may change the list", {true, false, true, true, {systemFull, other(WRITE_DAC)}}, false},
+      {"others may take ownership", {true, false, true, true, {systemFull, other(WRITE_OWNER)}}, false},
+      {"generic write", {true, false, true, true, {systemFull, other(GENERIC_WRITE)}}, false},
+      {"generic all", {true, false, true, true, {systemFull, other(GENERIC_ALL)}}, false},
+      {"a denial first does not excuse a later grant",
+       {true, false, true, true, {{AceKind::Deny, AceTrustee::Other, FILE_ALL_ACCESS}, other(FILE_ADD_FILE)}}, false},
+      {"denials of others are harmless",
+       {true, false, true, true, {systemFull, {AceKind::Deny, AceTrustee::Other, FILE_ALL_ACCESS}}}, true},
+      {"entries that grant nothing are ignored",
+       {true, false, true, true, {systemFull, {AceKind::Other, AceTrustee::Other, FILE_ALL_ACCESS}}}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(SecureFolderVerdict(c.facts), c.secure);
+  }
+  // The three-input form.
+  EXPECT_TRUE(SecureFolderVerdict(true, true, false));
+  EXPECT_FALSE(SecureFolderVerdict(false, true, false));
+  EXPECT_FALSE(SecureFolderVerdict(true, false, false));
+  EXPECT_FALSE(SecureFolderVerdict(true, true, true));
+}
+
+TEST(EnsureSecureFolder, MakesAMissingFolderAndKeepsAGoodOne) {
+  ScratchFolder scratch;
+  const std::wstring secure = scratch / L"secure";
+  ASSERT_TRUE(EnsureSecureFolder(secure));
+  EXPECT_TRUE(IsSecure(secure));
+  ASSERT_TRUE(WriteBytes(secure + L"\\kept.txt", "kept"));
+  ASSERT_TRUE(EnsureSecureFolder(secure));
+  EXPECT_EQ(ReadBytes(secure + L"\\kept.txt"), "kept");
+  EXPECT_TRUE(MovedAside(scratch.Path(), L"secure").empty());
+  // Whatever the folder stores of its own list, the one it was made with is protected.
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  PACL dacl = nullptr;
+  ASSERT_EQ(GetNamedSecurityInfoW(secure.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                                  nullptr, &descriptor),
+            ERROR_SUCCESS);
+  EXPECT_NE(dacl, nullptr);
+  LocalFree(descriptor);
+}
+
+TEST(EnsureSecureFolder, MovesAsideWhatIsInTheWay) {
+  ScratchFolder scratch;
+  struct Case {
+    const char* what;
+    bool (*make)(const ScratchFolder& scratch, const std::wstring& path);
+  };
+  const Case cases[] = {
+      {"a file", [](const ScratchFolder&, const std::wstring& path) { return WriteBytes(path, "file"); }},
+      {"a folder everybody may write",
+       [](const ScratchFolder&, const std::wstring& path) {
+         if (!CreateDirectoryW(path.c_str(), nullptr) || !WriteBytes(path + L"\\planted.dll", "planted")) return false;
+         PSECURITY_DESCRIPTOR raw = nullptr;
+         if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;OICI;FA;;;WD)(A;OICI;FA;;;SY)",
+                                                                   SDDL_REVISION_1, &raw, nullptr)) {
+           return false;
+         }
+         BOOL present = FALSE, defaulted = FALSE;
+         PACL dacl = nullptr;
+         GetSecurityDescriptorDacl(raw, &present, &dacl, &defaulted);
+         const DWORD set = SetNamedSecurityInfoW(const_cast<wchar_t*>(path.c_str()), SE_FILE_OBJECT,
+                                                 DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                                 nullptr, nullptr, dacl, nullptr);
+         LocalFree(raw);
+         return set == ERROR_SUCCESS && !IsSecure(path);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::wstring path = scratch / testing_support::UniqueName(L"secure");
+    ASSERT_TRUE(c.make(scratch, path));
+    const std::wstring stem = path.substr(scratch.Path().size() + 1);
+    ASSERT_TRUE(EnsureSecureFolder(path));
+    EXPECT_TRUE(IsSecure(path));
+    EXPECT_EQ(MovedAside(scratch.Path(), stem).size(), 1u);
+    // A fresh, empty folder: nothing planted came along.
+    EXPECT_FALSE(Exists(path + L"\\planted.dll"));
+  }
+}
+
+TEST(EnsureSecureFolder, NeverFollowsALinkInTheWay) {
+  // On Windows the link itself is moved aside. Wine shows a Unix symbolic link to a folder as a
+  // reparse point but moves, deletes and opens its target instead: there the folder is refused.
+  // Either way the link's target is neither used, nor moved, nor written.
+  ScratchFolder scratch;
+  const std::wstring target = scratch / L"elsewhere";
+  ASSERT_TRUE(CreateDirectoryW(target.c_str(), nullptr));
+  ASSERT_TRUE(WriteBytes(target + L"\\planted.dll", "planted"));
+  const std::wstring path = scratch / L"secure";
+  ASSERT_TRUE(MakeUnixLink(target, path));
+  FolderFacts facts;
+  ASSERT_TRUE(ReadFolderFacts(path, facts));
+  EXPECT_TRUE(facts.isReparsePoint);
+  EXPECT_FALSE(SecureFolderVerdict(facts));
+  if (EnsureSecureFolder(path)) {
+    EXPECT_TRUE(IsSecure(path));
+    EXPECT_EQ(MovedAside(scratch.Path(), L"secure").size(), 1u);
+  }
+  EXPECT_EQ(ReadBytes(target + L"\\planted.dll"), "planted");
+  // Nothing new inside the target: it was not taken for the secure folder.
+  WIN32_FIND_DATAW data = {};
+  HANDLE find = FindFirstFileW((target + L"\\*").c_str(), &data);
+  ASSERT_NE(find, INVALID_HANDLE_VALUE);
+  int entries = 0;
+  do ++entries;
+  while (FindNextFileW(find, &data));
+  FindClose(find);
+  EXPECT_EQ(entries, 3);  // ".", ".." and planted.dll
+}
+
+TEST(CreateSecureSubfolder, CreatesLevelsButNeverThroughALink) {
+  ScratchFolder scratch;
+  const std::wstring secure = scratch / L"secure";
+  ASSERT_TRUE(EnsureSecureFolder(secure));
+  EXPECT_TRUE(CreateSecureSubfolder(secure, L"a\\b\\\\c\\"));
+  EXPECT_TRUE(Exists(secure + L"\\a\\b\\c"));
+  EXPECT_TRUE(CreateSecureSubfolder(secure, L"a\\b"));  // existing levels are fine
+  EXPECT_TRUE(CreateSecureSubfolder(secure, L""));
+
+  const std::wstring elsewhere = scratch / L"elsewhere";
+  ASSERT_TRUE(CreateDirectoryW(elsewhere.c_str(), nullptr));
+  ASSERT_TRUE(MakeUnixLink(elsewhere, secure + L"\\linked"));
+  ASSERT_TRUE(WriteBytes(secure + L"\\file", "x"));
+  const wchar_t* refused[] = {L"linked", L"linked\\deeper", L"file\\x", L"..\\outside", L"a\\.\\b",
+                              L"a\\..\\..\\outside", L"c:x", L"a/b"};
+  for (const wchar_t* relative : refused) {
+    SCOPED_TRACE(std::wstring(relative).size());
+    EXPECT_FALSE(CreateSecureSubfolder(secure, relative));
+  }
+  EXPECT_FALSE(Exists(elsewhere + L"\\deeper"));
+  EXPECT_FALSE(Exists(scratch / L"outside"));
+}
+
+TEST(CheckedFile, NobodyElseChangesItWhileItIsHeld) {
+  ScratchFolder scratch;
+  const std::wstring path = scratch / L"setup.exe";
+  ASSERT_TRUE(WriteBytes(path, "checked bytes"));
+  CheckedFile checked = OpenCheckedFile(path);
+  ASSERT_TRUE(checked.file);
+  EXPECT_EQ(checked.error, 0u);
+  EXPECT_EQ(checked.digest, HashBytes("checked bytes"));
+
+  // Reading is shared; writing, deleting and renaming are not.
+  EXPECT_EQ(ReadBytes(path), "checked bytes");
+  HANDLE writer = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_EQ(writer, INVALID_HANDLE_VALUE);
+  if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
+  EXPECT_FALSE(DeleteFileW(path.c_str()));
+  EXPECT_FALSE(MoveFileExW(path.c_str(), (scratch / L"renamed.exe").c_str(), 0));
+  EXPECT_FALSE(CopyFileW((scratch / L"nothing").c_str(), path.c_str(), FALSE));
+
+  // Moved through its own handle, which still holds it afterwards.
+  const std::wstring target = scratch / L"installed.exe";
+  ASSERT_TRUE(WriteBytes(target, "old"));
+  ASSERT_TRUE(MoveCheckedFile(checked, target));
+  EXPECT_FALSE(Exists(path));
+  EXPECT_EQ(ReadBytes(target), "checked bytes");
+  EXPECT_FALSE(DeleteFileW(target.c_str()));
+  checked.file.Reset();
+  EXPECT_TRUE(DeleteFileW(target.c_str()));
+}
+
+TEST(CheckedFile, DeletedThroughItsHandleAndNeverALink) {
+  ScratchFolder scratch;
+  const std::wstring path = scratch / L"bad.exe";
+  ASSERT_TRUE(WriteBytes(path, "bad"));
+  {
+    CheckedFile checked = OpenCheckedFile(path);
+    ASSERT_TRUE(checked.file);
+    EXPECT_TRUE(DeleteCheckedFile(checked));
+  }
+  EXPECT_FALSE(Exists(path));
+
+  // Wine shows a Unix link to a file as the file itself; a link to a folder shows.
+  const std::wstring real = scratch / L"real";
+  ASSERT_TRUE(CreateDirectoryW(real.c_str(), nullptr));
+  ASSERT_TRUE(MakeUnixLink(real, scratch / L"link.exe"));
+  const CheckedFile link = OpenCheckedFile(scratch / L"link.exe");
+  EXPECT_FALSE(link.file);
+  EXPECT_NE(link.error, 0u);
+  EXPECT_TRUE(link.digest.empty());
+  EXPECT_FALSE(OpenCheckedFile(scratch.Path()).file);  // a folder
+  const CheckedFile missing = OpenCheckedFile(scratch / L"missing.exe");
+  EXPECT_EQ(missing.error, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+}  // namespace
