@@ -6,17 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "updater/owner.h"
 #include "updater/records.h"
+#include "updater/secure_folder.h"
 
 namespace freshen {
 
-// The staging folder secureFolder\id, made as safe as the secure folder; "" when it cannot be.
+// The staging folder secureFolder\id, below a secure folder made safe; "" when it cannot be had.
 std::wstring MakeStagingFolder(const std::wstring& secureFolder, const std::wstring& id);
 
-// Copies every file from fromFolder to stagingFolder and checks each copy against its hash;
-// the checked handles are handed back (they keep the copies as checked), nothing on failure.
-std::optional<std::vector<UniqueHandle>> StageCheckedFiles(const std::wstring& fromFolder, const std::wstring& stagingFolder,
-                                                           const SFileMap& files);
+// Copies every file from fromFolder into secureFolder\id and checks each copy against its
+// hash; the checked files are handed back, still held, so they stay as checked. Nothing on
+// failure (the failing copy is deleted).
+std::optional<std::vector<CheckedFile>> StageCheckedFiles(const std::wstring& fromFolder, const std::wstring& secureFolder,
+                                                          const std::wstring& id, const SFileMap& files);
 
 }  // namespace freshen

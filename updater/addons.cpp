@@ -102,8 +102,9 @@ namespace {
 int RunInstaller(SAddon& addon, const AddonFolders& folders) {
   const std::wstring staging = MakeStagingFolder(folders.secureFolder, addon.id);
   for (auto& [path, file] : addon.files) file.state = 2;
-  std::optional<std::vector<UniqueHandle>> checked =
-      staging.empty() ? std::nullopt : StageCheckedFiles(folders.tempFolder + L"\\" + addon.id, staging, addon.files);
+  std::optional<std::vector<CheckedFile>> checked =
+      staging.empty() ? std::nullopt
+                      : StageCheckedFiles(folders.tempFolder + L"\\" + addon.id, folders.secureFolder, addon.id, addon.files);
   if (!checked) {
     RemoveDirectoryW(folders.secureFolder.c_str());
     Print(L"Failed to secure addon files - possible tampering detected");
