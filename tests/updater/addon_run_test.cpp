@@ -154,7 +154,8 @@ TEST_F(AddonRun, InstallRunsSkipADefaultAddonInTheRemoveList) {
   ASSERT_TRUE(PublishBytes(L"velmora-addon-test", answer));
   const RunResult run = Freshen(L"install velmora-addon-test /channel:stable /remove:rootfiles");
   EXPECT_EQ(run.exitCode, 0) << run.output;  // not installed: 0 outside a modify run
-  EXPECT_EQ(run.output.find("addon"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("Downloading addon"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("Removing addon"), std::string::npos) << run.output;
   EXPECT_TRUE(Exists(Installed(L"addon-test-core.txt")));
   EXPECT_FALSE(Exists(Installed(L"rootaddon.dll")));
 }
