@@ -1,6 +1,8 @@
 #include "updater/http.h"
 
 #include <algorithm>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "updater/owner.h"
@@ -10,7 +12,6 @@ namespace freshen {
 
 namespace {
 constexpr DWORD kReadPiece = 1 << 20;
-constexpr DWORD kReserveCap = 1u << 30;
 }  // namespace
 
 std::optional<UrlParts> SplitUrl(const std::wstring& url) {
@@ -25,7 +26,12 @@ std::optional<UrlParts> SplitUrl(const std::wstring& url) {
   return UrlParts{url.substr(kScheme.size(), slash - kScheme.size()), url.substr(slash)};
 }
 
-std::optional<std::string> FetchPath(const std::wstring& host, const std::wstring& path) {
+size_t BodyReserve(unsigned long long announced, size_t limit) {
+  // More than the limit is never kept, so no more room than that either.
+  return static_cast<size_t>(std::min<unsigned long long>({announced, kReserveCap, limit}));
+}
+
+std::optional<std::string> FetchPath(const std::wstring& host, const std::wstring& path, size_t limit) {
   const unsigned major = RunOsVersion().major;
   UniqueInternet session(WinHttpOpen(nullptr,
                                      major >= 8 ? WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY : WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
@@ -49,27 +55,38 @@ std::optional<std::string> FetchPath(const std::wstring& host, const std::wstrin
   // 256 MB download under Wine take more than twice as long as 1 MB pieces. std::string grows
   // by doubling and keeps a NUL after the body.
   std::string body;
-  // Room for the announced length up front saves copying the body on every doubling, which
-  // under Wine cost as much as the transfer itself. The announcement is only a hint: it is
-  // capped, and the loop below still takes whatever really arrives.
-  DWORD announced = 0;
-  DWORD size = sizeof announced;
-  if (WinHttpQueryHeaders(request.Get(), WINHTTP_QUERY_CONTENT_LENGTH | WINHTTP_QUERY_FLAG_NUMBER,
-                          WINHTTP_HEADER_NAME_BY_INDEX, &announced, &size, WINHTTP_NO_HEADER_INDEX)) {
-    body.reserve(std::min<DWORD>(announced, kReserveCap));
+  // A body that cannot be held is a failed fetch: the growth below may throw, and nothing of
+  // the download is worth ending the process for.
+  try {
+    // Room for the announced length up front saves copying the body on every doubling, which
+    // under Wine cost as much as the transfer itself. The announcement is only a hint: the
+    // room is capped, and the loop below still takes whatever really arrives.
+    DWORD announced = 0;
+    DWORD size = sizeof announced;
+    if (WinHttpQueryHeaders(request.Get(), WINHTTP_QUERY_CONTENT_LENGTH | WINHTTP_QUERY_FLAG_NUMBER,
+                            WINHTTP_HEADER_NAME_BY_INDEX, &announced, &size, WINHTTP_NO_HEADER_INDEX)) {
+      body.reserve(BodyReserve(announced, limit));
+    }
+    std::vector<char> chunk(kReadPiece);
+    DWORD read = 0;
+    // A failed read ends the body like the end of data; the status code is not looked at, so an
+    // error page is a body like any other.
+    while (WinHttpReadData(request.Get(), chunk.data(), kReadPiece, &read) && read > 0) {
+      if (read > limit - body.size()) return std::nullopt;  // beyond the limit: no answer
+      body.append(chunk.data(), read);
+    }
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  } catch (const std::length_error&) {
+    return std::nullopt;
   }
-  std::vector<char> chunk(kReadPiece);
-  DWORD read = 0;
-  // A failed read ends the body like the end of data; the status code is not looked at, so an
-  // error page is a body like any other.
-  while (WinHttpReadData(request.Get(), chunk.data(), kReadPiece, &read) && read > 0) body.append(chunk.data(), read);
   return body;
 }
 
-std::optional<std::string> FetchUrl(const std::wstring& url) {
+std::optional<std::string> FetchUrl(const std::wstring& url, size_t limit) {
   const std::optional<UrlParts> parts = SplitUrl(url);
   if (!parts) return std::nullopt;
-  return FetchPath(parts->host, parts->path);
+  return FetchPath(parts->host, parts->path, limit);
 }
 
 }  // namespace freshen

@@ -16,9 +16,22 @@ struct UrlParts {
 // an "http://" URL never reaches a host made of its first path characters.
 std::optional<UrlParts> SplitUrl(const std::wstring& url);
 
+// No limit on a body but the memory there is to hold it.
+inline constexpr size_t kNoFetchLimit = static_cast<size_t>(-1);
+// Answers to the update server's query are small documents; anything larger is no answer.
+inline constexpr size_t kQueryAnswerLimit = size_t{16} * 1024 * 1024;
+// The most room made up front for an announced body: the server's Content-Length is only a
+// hint, and a lying one must not take the memory by itself.
+inline constexpr size_t kReserveCap = size_t{64} * 1024 * 1024;
+
+// Room made up front for a body whose length the server announced.
+size_t BodyReserve(unsigned long long announced, size_t limit);
+
 // The response body of GET https://host:443/path, whatever the HTTP status; nothing when the
-// request could not be made or answered. The std::string keeps a NUL after the body.
-std::optional<std::string> FetchPath(const std::wstring& host, const std::wstring& path);
-std::optional<std::string> FetchUrl(const std::wstring& url);
+// request could not be made or answered, when the body is larger than the limit, or when it
+// cannot be held in memory (a failed fetch, never the end of the process). The std::string
+// keeps a NUL after the body.
+std::optional<std::string> FetchPath(const std::wstring& host, const std::wstring& path, size_t limit = kNoFetchLimit);
+std::optional<std::string> FetchUrl(const std::wstring& url, size_t limit = kNoFetchLimit);
 
 }  // namespace freshen

@@ -44,12 +44,15 @@ int RunDownload(const RunSettings& run) {
     if (!fromUrl) return kResultUsage;
     name = *fromUrl;
   }
+  // The default folder is made here, one level, as the release operations make it; a folder
+  // given with /temp: is used as it is.
+  if (GetOption(run.args, L"temp").empty()) CreateDirectoryW(run.tempFolder.c_str(), nullptr);
   const std::optional<std::string> body = FetchUrl(url);
-  if (!body) {
+  // A body that could not be written is no download: it fails like a failed fetch.
+  if (!body || !NT_SUCCESS(StoreFile(run.tempFolder + L"\\" + name, *body))) {
     Print(L" FAILED");
     return kResultFetchFailed;
   }
-  StoreFile(run.tempFolder + L"\\" + name, *body);
   Print(L" done");
   return 0;
 }
@@ -86,11 +89,9 @@ std::wstring SystemCommandShell() {
 // starts the setup copy at once; the checked copy is held until then, so the file that runs
 // is the file that was checked.
 bool HasStartedAChild(DWORD processId) {
-  UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-  if (!snapshot || snapshot.Get() == INVALID_HANDLE_VALUE) {
-    snapshot.Release();
-    return false;
-  }
+  const HANDLE raw = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (raw == INVALID_HANDLE_VALUE) return false;
+  const UniqueHandle snapshot(raw);
   PROCESSENTRY32W entry = {};
   entry.dwSize = sizeof entry;
   for (BOOL more = Process32FirstW(snapshot.Get(), &entry); more; more = Process32NextW(snapshot.Get(), &entry)) {

@@ -26,6 +26,31 @@ bool VerifySignature(const Digest& digest, const std::string& signature) {
   return VerifySignature(digest, signature, kBuiltInPublicKey);
 }
 
+bool IsWellFormedUtf16(const std::wstring& text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const wchar_t c = text[i];
+    if (c >= 0xDC00 && c <= 0xDFFF) return false;  // a low surrogate without its high one
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      if (i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) return false;
+      ++i;
+    }
+  }
+  return true;
+}
+
+bool IsSignableFile(const SFile& file) {
+  if (file.hash.size() != 64) return false;
+  for (wchar_t c : file.hash) {
+    const bool hex = (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f') || (c >= L'A' && c <= L'F');
+    if (!hex) return false;
+  }
+  if (file.path.empty() || !IsWellFormedUtf16(file.path)) return false;
+  for (wchar_t c : file.path) {
+    if (c < 0x20 || c == 0x7F || c == L':') return false;
+  }
+  return true;
+}
+
 std::string FileListSignedData(const SFileMap& files) {
   std::set<std::wstring> lines;
   for (const auto& [path, file] : files) lines.insert(file.path + L":" + file.hash);
@@ -69,6 +94,9 @@ std::optional<std::string> DecodeBase64(const std::wstring& text) {
 }
 
 bool VerifyFilesSignature(const SFileMap& files, const std::wstring& signature) {
+  for (const auto& [path, file] : files) {
+    if (!IsSignableFile(file)) return false;
+  }
   const std::optional<std::string> decoded = DecodeBase64(signature);
   if (!decoded) return false;
   const Digest digest = HashBytes(FileListSignedData(files));

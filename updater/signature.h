@@ -13,6 +13,15 @@ namespace freshen {
 bool VerifySignature(const Digest& digest, const std::string& signature);
 bool VerifySignature(const Digest& digest, const std::string& signature, const unsigned char (&publicKeyBlob)[72]);
 
+// True when a file's line "path:hash" says exactly one thing, so that no other list can be
+// signed by the same bytes: a hash of exactly 64 hexadecimal characters (a line feed or ":"
+// there would make one line read as two), a path that is not empty, holds no control
+// character and no ":", and is well-formed UTF-16 (an unpaired surrogate would be converted to
+// U+FFFD like any other, so two paths would sign the same). An upper-case hash passes here
+// and never matches a file.
+bool IsSignableFile(const SFile& file);
+bool IsWellFormedUtf16(const std::wstring& text);
+
 // The bytes a file list's signature covers: every "path:hash" line once, in code-unit order,
 // each as UTF-8 followed by a line feed.
 std::string FileListSignedData(const SFileMap& files);
@@ -20,6 +29,7 @@ std::string FileListSignedData(const SFileMap& files);
 // character outside the alphabet.
 std::optional<std::string> DecodeBase64(const std::wstring& text);
 
+// False also when a file of the list is not signable (IsSignableFile).
 bool VerifyFilesSignature(const SFileMap& files, const std::wstring& signature);
 // For a release or an addon: true when its signature is valid for its file list.
 template <typename Record>

@@ -1,12 +1,12 @@
 // Download, staging and installation of release and addon files.
 //
-// A staged file is installed only as the very file that passed its check: the check opens the
-// copy in the secure folder with delete access and shares it for reading only, so while that
-// handle is held nobody can write to it, replace it or rename it; the file is then renamed into
-// place through the same handle (FileRenameInfo, replacing the target). Where the install
-// folder lies on another volume, a rename is impossible and the bytes are copied out of the
-// held handle instead. A re-hash after a plain MoveFileEx would leave a window between the check
-// and the move; holding the handle leaves none.
+// A staged file is installed only as the very file that passed its check: the copy in the
+// secure folder is opened as a CheckedFile (delete access for us, only reading shared), so
+// while it is held nobody can write to it, replace it or rename it, and it is renamed into
+// place through that same handle. Where the install folder lies on another volume a rename is
+// impossible: the bytes are then copied out of the held handle and the staged copy deleted
+// through it. A re-hash after a plain MoveFileEx would leave a window between the check and
+// the move; holding the handle leaves none.
 #include "updater/release_files.h"
 
 #include <windows.h>
@@ -22,6 +22,7 @@
 #include "updater/http.h"
 #include "updater/native_file.h"
 #include "updater/owner.h"
+#include "updater/secure_folder.h"
 
 namespace freshen {
 namespace {
@@ -30,7 +31,7 @@ constexpr int kDownloadFailed = -4;
 constexpr int kDownloadBad = -7;
 constexpr int kStagingFailed = -10;
 
-using HeldFiles = std::map<std::wstring, UniqueHandle>;
+using HeldFiles = std::map<std::wstring, CheckedFile>;
 
 bool AllConfined(const SFileMap& files) {
   for (const auto& [path, file] : files) {
@@ -43,23 +44,6 @@ bool IsUtilityItself(const std::wstring& path) {
   return CompareStringOrdinal(path.c_str(), -1, L"Freshen.exe", -1, TRUE) == CSTR_EQUAL;
 }
 
-// Opens a staged copy so that it cannot change while held: read and delete access for us,
-// only reading shared. A link in its place is opened as the link and refused.
-UniqueHandle HoldStagedFile(const std::wstring& path) {
-  UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  if (file.Get() == INVALID_HANDLE_VALUE) {
-    file.Release();
-    return {};
-  }
-  BY_HANDLE_FILE_INFORMATION info = {};
-  if (!GetFileInformationByHandle(file.Get(), &info) ||
-      (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) || info.nNumberOfLinks != 1) {
-    return {};
-  }
-  return file;
-}
-
 // Copies the selected files into the secure folder and checks each copy again, keeping the
 // checked copies held.
 bool SecureAndHold(const std::wstring& fromFolder, const std::wstring& secureFolder, SFileMap& files, HeldFiles& held) {
@@ -69,30 +53,18 @@ bool SecureAndHold(const std::wstring& fromFolder, const std::wstring& secureFol
     const std::wstring source = fromFolder + L"\\" + path;
     const std::wstring copy = secureFolder + L"\\" + path;
     const std::wstring part = SplitPath(path).first;
-    if (!part.empty()) CreateSubfolders(secureFolder, part.substr(1));
+    // The folders below the secure folder are made the same safe way, never through a link.
+    if (!part.empty() && !CreateSecureSubfolder(secureFolder, part.substr(1))) return false;
     if (!CopyFileW(source.c_str(), copy.c_str(), FALSE)) return false;
-    UniqueHandle checked = HoldStagedFile(copy);
-    Digest digest;
-    if (!checked || !NT_SUCCESS(HashOpenFile(checked.Get(), digest)) || HexDigest(digest) != file.hash) {
-      checked.Reset();
+    CheckedFile checked = OpenCheckedFile(copy);
+    if (!checked.file || HexDigest(checked.digest) != file.hash) {
+      checked.file.Reset();
       DeleteFileW(copy.c_str());
       return false;
     }
     held[path] = std::move(checked);
   }
   return true;
-}
-
-bool RenameHeld(HANDLE file, const std::wstring& target) {
-  const size_t bytes = sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t);
-  std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[bytes]());
-  if (!buffer) return false;
-  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.get());
-  info->ReplaceIfExists = TRUE;
-  info->RootDirectory = nullptr;
-  info->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
-  std::copy(target.begin(), target.end(), info->FileName);
-  return SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(bytes)) != FALSE;
 }
 
 // Across volumes: the held bytes are written to the target, then the staged copy is deleted.
@@ -114,14 +86,15 @@ bool CopyHeld(HANDLE file, const std::wstring& target) {
     DWORD written = 0;
     if (!WriteFile(out.Get(), block.get(), read, &written, nullptr) || written != read) return false;
   }
-  FILE_DISPOSITION_INFO dispose = {TRUE};
-  SetFileInformationByHandle(file, FileDispositionInfo, &dispose, sizeof dispose);
   return true;
 }
 
-bool InstallHeld(HANDLE file, const std::wstring& target) {
-  if (RenameHeld(file, target)) return true;
-  return GetLastError() == ERROR_NOT_SAME_DEVICE && CopyHeld(file, target);
+bool InstallHeld(CheckedFile& checked, const std::wstring& target) {
+  if (!checked.file) return false;
+  if (MoveCheckedFile(checked, target)) return true;
+  if (GetLastError() != ERROR_NOT_SAME_DEVICE || !CopyHeld(checked.file.Get(), target)) return false;
+  DeleteCheckedFile(checked);
+  return true;
 }
 
 // The installed file takes the permissions its folder passes on, not the secure folder's.
@@ -188,9 +161,8 @@ bool SecureFiles(const std::wstring& fromFolder, const std::wstring& secureFolde
 int ApplyFiles(const std::wstring& targetFolder, const std::wstring& fromFolder, SFileMap& files) {
   Print(L"Applying updates");
   const std::wstring secureFolder = SecureFolder();
-  CreateDirectoryW(secureFolder.c_str(), nullptr);
   HeldFiles held;
-  if (!SecureAndHold(fromFolder, secureFolder, files, held)) {
+  if (!EnsureSecureFolder(secureFolder) || !SecureAndHold(fromFolder, secureFolder, files, held)) {
     Print(L"Failed to secure update files - possible tampering detected");
     return kStagingFailed;
   }
@@ -202,9 +174,9 @@ int ApplyFiles(const std::wstring& targetFolder, const std::wstring& fromFolder,
     const std::wstring target = targetFolder + L"\\" + path;
     const std::wstring part = SplitPath(path).first;
     if (!part.empty()) CreateSubfolders(targetFolder, part.substr(1));
-    UniqueHandle checked = std::move(held[path]);
-    if (checked && InstallHeld(checked.Get(), target)) {
-      checked.Reset();
+    CheckedFile checked = std::move(held[path]);
+    if (InstallHeld(checked, target)) {
+      checked.file.Reset();
       InheritFolderPermissions(target);
       Print(L" done");
     } else {

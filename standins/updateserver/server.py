@@ -5,6 +5,7 @@ HTTPS with HTTP/1.1 and Content-Length (WinHTTP under Wine needs both) on one ad
 Routes:
   /bytes/N         N bytes of a fixed pattern: byte i is i % 251
   /empty           200 with an empty body
+  /announce/N/M    announces N bytes (Content-Length) but sends M bytes of the pattern and closes
   /altered/PATH    the file PATH of the root with its first byte changed (a lying mirror)
   /update.php?Q    the release query: the document a test published for Q's software, action and
                    channel or version (see published_document), or 404; every query path is
@@ -50,6 +51,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.answer_query()
         elif path.startswith("/bytes/") and path[7:].isdigit():
             self.send_pattern(int(path[7:]))
+        elif path.startswith("/announce/") and all(p.isdigit() for p in path[10:].split("/")) \
+                and path[10:].count("/") == 1:
+            announced, sent = (int(p) for p in path[10:].split("/"))
+            self.send_body_headers(200, announced)
+            self.wfile.write((PATTERN * (sent // len(PATTERN) + 1))[:sent])
         elif path == "/empty":
             self.send_body_headers(200, 0)
         elif path.startswith("/altered/"):

@@ -108,8 +108,12 @@ TEST(FreshenRun, DownloadStoresInTheTempFolder) {
       {"one trailing backslash on /temp:",
        L"download https://localhost/bytes/5 /name:slash.bin \"/temp:" + scratch.Path() + L"\\\\\"", 0, " done\r\n",
        L"slash.bin", PatternBytes(5)},
-      {"a URL ending in / stores under an empty name (nothing written)", L"download https://localhost/bytes/" + temp, 0,
-       " done\r\n", L"", ""},
+      // Regression: a body that could not be written was reported as " done" and 0.
+      {"a URL ending in / has an empty name, which cannot be written", L"download https://localhost/bytes/" + temp,
+       -4, " FAILED\r\n", L"", ""},
+      {"a /temp: folder that does not exist is not made",
+       L"download https://localhost/bytes/5 /name:x.bin \"/temp:" + scratch.Path() + L"\\missing\"", -4,
+       " FAILED\r\n", L"", ""},
       {"fetch failure", L"download https://127.0.0.3/a.bin" + temp, -4, " FAILED\r\n", L"", ""},
       {"no name to be had", L"download nothing-here" + temp, -1, "", L"", ""},
   };
@@ -123,6 +127,21 @@ TEST(FreshenRun, DownloadStoresInTheTempFolder) {
     }
   }
   EXPECT_FALSE(Exists(scratch / L"a.bin"));
+  EXPECT_FALSE(Exists(scratch / L"missing"));
+}
+
+TEST(FreshenRun, DownloadMakesTheDefaultTempFolder) {
+  // Regression: without /temp: the body went to the system's temporary folder's
+  // cloister-updater, which nobody made, and the run said " done" having written nothing.
+  const std::wstring folder = freshen::TempFolderFrom(L"", freshen::SystemTempPath());
+  testing_support::RemoveTree(folder);
+  ASSERT_FALSE(Exists(folder));
+  const std::wstring name = UniqueName(L"default") + L".bin";
+  const RunResult run = Freshen(L"download https://localhost/bytes/33 /name:" + name + L" /embedded");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.output, " done\r\n");
+  EXPECT_TRUE(ReadBytes(folder + L"\\" + name) == PatternBytes(33));
+  DeleteFileW((folder + L"\\" + name).c_str());
 }
 
 struct SetupCopy {
@@ -228,6 +247,7 @@ TEST(FreshenRun, RunSetupRefusesNamesTheShellWouldRead) {
   for (const std::wstring name : {L"setup%OS%.exe", L"setup!OS!.exe", L"set^up.exe", L"set&up.exe"}) {
     SCOPED_TRACE(std::string(name.begin(), name.end()));
     const SetupCopy setup = MakeSetupCopy(scratch, true, name);
+    DeleteFileW((freshen::SecureFolder() + L"\\" + name).c_str());
     const RunResult run = Freshen(L"run_setup \"" + setup.program + L"\" /embedded");
     EXPECT_EQ(run.exitCode, -10);
     EXPECT_EQ(run.output, "");
@@ -265,7 +285,8 @@ TEST(FreshenRun, RunSetupMovesAsideWhatIsInTheSecureFoldersPlace) {
   // and a file there made every run fail.
   ScratchFolder scratch;
   const std::wstring secure = freshen::SecureFolder();
-  ASSERT_TRUE(WaitFor(Exists, secure, false)) << "a secure folder was left by an earlier run";
+  if (!WaitFor(Exists, secure, false)) testing_support::RemoveTree(secure);  // left by an earlier run
+  ASSERT_FALSE(Exists(secure));
   for (const std::wstring& old : MovedAsideSecureFolders()) testing_support::RemoveTree(old);
 
   // A file in the way.

@@ -73,6 +73,63 @@ TEST(FetchUrl, FailuresGiveNothing) {
   }
 }
 
+TEST(FetchUrl, ABodyBeyondTheLimitIsAFailedFetch) {
+  struct Case {
+    std::wstring path;
+    size_t limit;
+    bool ok;
+  };
+  const Case cases[] = {
+      {L"/bytes/1000", 1000, true},
+      {L"/bytes/1000", 999, false},
+      {L"/bytes/1", 0, false},
+      {L"/empty", 0, true},
+      {L"/bytes/" + std::to_wstring(kQueryAnswerLimit), kQueryAnswerLimit, true},
+      {L"/bytes/" + std::to_wstring(kQueryAnswerLimit + 1), kQueryAnswerLimit, false},
+      {L"/bytes/3000000", kNoFetchLimit, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path.begin(), c.path.end()) + " limit " + std::to_string(c.limit));
+    const auto body = FetchUrl(L"https://localhost" + c.path, c.limit);
+    ASSERT_EQ(body.has_value(), c.ok);
+    if (body) {
+      EXPECT_TRUE(*body == PatternBytes(body->size()));
+      EXPECT_LE(body->size(), c.limit);
+    }
+  }
+}
+
+TEST(FetchUrl, TheAnnouncedLengthIsOnlyAHint) {
+  // Regression: the room made for an announced body was capped at 1 GB, so a server that
+  // announced 4 GB and sent ten bytes had the utility take a gigabyte for them.
+  const auto body = FetchUrl(L"https://localhost/announce/4294967295/10");
+  if (body) {
+    EXPECT_LE(body->size(), 10u);
+    EXPECT_LE(body->capacity(), kReserveCap);
+  }
+  // Room is never made beyond the caller's limit or the cap.
+  struct Case {
+    unsigned long long announced;
+    size_t limit;
+    size_t reserve;
+  };
+  const Case cases[] = {
+      {0, kNoFetchLimit, 0},
+      {4096, kNoFetchLimit, 4096},
+      {kReserveCap, kNoFetchLimit, kReserveCap},
+      {kReserveCap + 1, kNoFetchLimit, kReserveCap},
+      {0xFFFFFFFFull, kNoFetchLimit, kReserveCap},
+      {0xFFFFFFFFull, kQueryAnswerLimit, kQueryAnswerLimit},
+      {100, 10, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.announced);
+    EXPECT_EQ(BodyReserve(c.announced, c.limit), c.reserve);
+  }
+  EXPECT_EQ(kReserveCap, size_t{64} * 1024 * 1024);
+  EXPECT_EQ(kQueryAnswerLimit, size_t{16} * 1024 * 1024);
+}
+
 TEST(SplitUrl, HostAndPath) {
   struct Case {
     std::wstring url;

@@ -71,8 +71,10 @@ for n, path in enumerate(paths):
 with open("%s/confine-paths.txt" % sys.argv[1], "w", encoding="utf-8") as f:
     f.write("\n".join(paths) + "\n")
 PY
+# The signing tool refuses to sign a list with a ":" in a path (the check refuses such lists
+# too); those releases stay unsigned and are refused all the same.
 for answer in "$answers"/confine-[0-9]*.json; do
-  "$sign" files "$key" "$answer" --object release
+  "$sign" files "$key" "$answer" --object release 2>/dev/null || true
 done
 
 if [ -n "$standins" ] && [ -n "$freshen" ]; then

@@ -22,6 +22,8 @@ using testing_support::UniqueName;
 
 namespace {
 
+const bool kCleanup = (release_testing::RemoveSecureFolderAtExit(), true);
+
 const std::wstring kFolder = standin::kStandinPlatformFolder;
 const std::wstring kUnchanged[] = {L"Portal.exe", L"ClstIni.exe", L"ClstDll.dll", L"DrvCtl.exe", L"Freshen.exe"};
 

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "tests/support/scratch.h"
+#include "updater/hash.h"
 #include "updater/release_files.h"
 
 using freshen::IsConfinedPath;
@@ -135,6 +136,28 @@ TEST(FolderTree, CreatesEveryLevelAndDeletesOnlyWhatItMay) {
   EXPECT_TRUE(Exists(scratch / L"a\\g.txt"));
   EXPECT_TRUE(freshen::DeleteTree(scratch.Path() + L"\\", L"a\\", true));
   EXPECT_FALSE(Exists(scratch / L"a"));
+}
+
+TEST(Staging, RefusesFileListsWithPathsThatLeaveTheFolder) {
+  // Regression: a path with ".." was joined to the staging folder and copied out of it.
+  ScratchFolder scratch;
+  const std::wstring from = scratch / L"from";
+  const std::wstring secure = scratch / L"a\\b\\secure";
+  freshen::CreateSubfolders(scratch.Path(), L"from\\a\\b\\secure");
+  freshen::CreateSubfolders(scratch.Path(), L"a\\b\\secure");
+  ASSERT_TRUE(WriteBytes(scratch / L"x.dll", "escaping bytes"));
+  freshen::SFileMap files;
+  freshen::SFile file;
+  file.path = L"..\\x.dll";
+  file.hash = freshen::HexDigest(freshen::HashBytes("escaping bytes"));
+  file.url = L"https://localhost/x.dll";
+  file.state = 2;
+  files[file.path] = file;
+  EXPECT_FALSE(freshen::SecureFiles(from, secure, files));
+  EXPECT_FALSE(Exists(scratch / L"a\\b\\x.dll"));
+  files[file.path].state = 1;
+  EXPECT_EQ(freshen::DownloadFiles(scratch / L"a\\b\\secure", files), -7);
+  EXPECT_FALSE(Exists(scratch / L"a\\b\\x.dll"));
 }
 
 }  // namespace

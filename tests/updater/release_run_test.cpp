@@ -29,6 +29,8 @@ using testing_support::WriteBytes;
 
 namespace {
 
+const bool kCleanup = (release_testing::RemoveSecureFolderAtExit(), true);
+
 // The files of the "basic" release, in path order (code units: capitals first).
 const std::vector<std::wstring> kBasicFiles = {
     L"Case.dll",    L"ClstDrv.sys", L"ClstDrv.sys.sig", L"ClstMan.exe",  L"ClstMsg.dll", L"Freshen.exe",
@@ -310,6 +312,21 @@ TEST(ReleaseRun, DownloadWithOtherBytesIsRefused) {
   EXPECT_EQ(run.output, "Downloading\r\n\tDownloading: Case.dll ... BAD!!!\r\n");
   EXPECT_FALSE(Exists(s.temp + L"\\Case.dll"));
   EXPECT_FALSE(Exists(s.install + L"\\Case.dll"));
+}
+
+TEST(ReleaseRun, DownloadThatCannotBeWrittenFails) {
+  // A folder where the download goes: the bytes arrive and match, but cannot be stored.
+  RunFolders s;
+  ASSERT_TRUE(Publish(s.software, L"basic"));
+  CreateDirectoryW(s.temp.c_str(), nullptr);
+  CreateDirectoryW((s.temp + L"\\Case.dll").c_str(), nullptr);
+  const RunResult run = s.Run(L"/channel:stable /step:prepare");
+  // A prepare step needs update.json; fetch it first.
+  ASSERT_EQ(run.exitCode, -3);
+  ASSERT_EQ(s.Run(L"/channel:stable /step:get").exitCode, 0);
+  const RunResult prepare = s.Run(L"/step:prepare");
+  EXPECT_EQ(prepare.exitCode, -4);
+  EXPECT_EQ(prepare.output, "Downloading\r\n\tDownloading: Case.dll ... FAILED\r\n");
 }
 
 TEST(ReleaseRun, PathsThatLeaveTheFolderRefuseTheRelease) {

@@ -2,7 +2,10 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include "tests/support/scratch.h"
+#include "updater/folders.h"
 #include "tests/updater/freshen_test_support.h"
 
 namespace release_testing {
@@ -64,5 +67,14 @@ std::string Narrow(const std::wstring& text) {
   for (wchar_t c : text) out.push_back(static_cast<char>(c));
   return out;
 }
+
+namespace {
+class SecureFolderCleanup : public testing::Environment {
+ public:
+  void TearDown() override { testing_support::RemoveTree(freshen::SecureFolder()); }
+};
+}  // namespace
+
+void RemoveSecureFolderAtExit() { testing::AddGlobalTestEnvironment(new SecureFolderCleanup); }
 
 }  // namespace release_testing

@@ -25,4 +25,9 @@ unsigned long long WriteTime(const std::wstring& path);
 std::vector<std::string> Lines(const std::string& text);
 std::string Narrow(const std::wstring& text);
 
+// Release runs leave staged files in the secure folder (the utility's own new copy stays
+// there); the test programs remove it when they end, so that tests of the secure folder that
+// run later (under the same ctest lock "secure_folder") find none.
+void RemoveSecureFolderAtExit();
+
 }  // namespace release_testing

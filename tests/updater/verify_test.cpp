@@ -195,6 +195,69 @@ TEST(FilesSignature, ChecksWhatTheSigningToolSigned) {
   }
 }
 
+TEST(FilesSignature, OnlyListsWhoseLinesSayOneThingAreSignable) {
+  const std::wstring hash = L"0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+  struct Case {
+    const char* what;
+    std::wstring path, hash;
+    bool signable;
+  };
+  const Case cases[] = {
+      {"plain", L"a\\b.dll", hash, true},
+      {"upper-case hash passes here (and never matches a file)", L"a.dll", L"0123456789ABCDEF" + hash.substr(16), true},
+      {"a surrogate pair", L"\xD83D\xDE00.dll", hash, true},
+      {"U+FFFD itself", L"\xFFFD.dll", hash, true},
+      {"spaces and non-ASCII", L"Program Files\\\u00e9 x.dll", hash, true},
+      {"hash with a line feed and a second line", L"a.dll", hash + L"\na.dll:" + hash, false},
+      {"hash 63 characters", L"a.dll", hash.substr(1), false},
+      {"hash 65 characters", L"a.dll", hash + L"0", false},
+      {"hash with a non-hexadecimal letter", L"a.dll", L"g" + hash.substr(1), false},
+      {"hash with a full-width digit", L"a.dll", L"\xFF10" + hash.substr(1), false},
+      {"empty hash", L"a.dll", L"", false},
+      {"empty path", L"", hash, false},
+      {"path with ':'", L"a.dll:" + hash.substr(0, 8), hash, false},
+      {"path with a line feed", L"a\n.dll", hash, false},
+      {"path with a NUL", std::wstring(L"a\0.dll", 6), hash, false},
+      {"path with DEL", L"a\x7F.dll", hash, false},
+      {"lone high surrogate", L"\xD800.dll", hash, false},
+      {"lone high surrogate at the end", L"a.dll\xD800", hash, false},
+      {"lone low surrogate", L"\xDC00.dll", hash, false},
+      {"surrogates in the wrong order", L"\xDE00\xD83D.dll", hash, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(IsSignableFile(SFile{c.path, L"", c.hash, 0}), c.signable);
+  }
+}
+
+TEST(FilesSignature, OneSignedListNeverStandsForAnother) {
+  // Regression: a one-entry list whose hash held a line feed and a second "path:hash" was
+  // signed by the same bytes as the two-entry list, so it verified with that list's signature.
+  const SRelease two = ReleaseOf(LoadDocument(L"release.json"));
+  ASSERT_TRUE(VerifyFilesSignature(two));
+  SRelease one;
+  one.signature = two.signature;
+  const SFile& a = two.files.at(L"a.dll");
+  const SFile& b = two.files.at(L"a\\b.dll");
+  one.files[a.path] = SFile{a.path, a.url, a.hash + L"\n" + b.path + L":" + b.hash, 0};
+  ASSERT_EQ(FileListSignedData(one.files), FileListSignedData(two.files));
+  EXPECT_FALSE(VerifyFilesSignature(one));
+
+  // Regression: unpaired surrogates were converted to U+FFFD, so a path holding one verified
+  // with the signature of the path holding U+FFFD itself.
+  const SRelease replacement = ReleaseOf(LoadDocument(L"release-replacement.json"));
+  ASSERT_TRUE(VerifyFilesSignature(replacement));
+  for (const std::wstring& path : {std::wstring(L"\xD800.dll"), std::wstring(L"\xDFFF.dll")}) {
+    SCOPED_TRACE(static_cast<unsigned>(path[0]));
+    SRelease lone = replacement;
+    SFile file = lone.files.begin()->second;
+    lone.files.clear();
+    file.path = path;
+    lone.files[path] = file;
+    EXPECT_FALSE(VerifyFilesSignature(lone));
+  }
+}
+
 TEST(FilesSignature, AddonVariantsAreSignedUnderTheirOwnKeys) {
   const JsonValue document = LoadDocument(L"addons.json");
   const JsonValue& addon = (*document.Member(L"list")->Items())[0];

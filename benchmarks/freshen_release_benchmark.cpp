@@ -1,0 +1,139 @@
+// Measures, in one run under the test environment, the release scan and apply of Freshen.exe
+// against the build machine's own tools on the same files:
+// - a scan (HashInstalledFiles, as ScanRelease calls it) of a folder of 2,000 files and 500 MB
+//   against sha256sum over the same files; aim: within 1.5 times;
+// - an apply (ApplyFiles: staging in the secure folder, the second check, the move into place)
+//   of 200 changed files against copying them with the shell (cp); aim: within 2 times.
+#include <windows.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "updater/hash.h"
+#include "updater/native_file.h"
+#include "updater/owner.h"
+#include "updater/release_files.h"
+
+namespace {
+
+constexpr int kScanFiles = 2000;
+constexpr size_t kScanFileSize = size_t{500} * 1024 * 1024 / kScanFiles;
+constexpr int kApplyFiles = 200;
+constexpr size_t kApplyFileSize = 256 * 1024;
+
+const std::string kRoot = PROJECT_BINARY_DIR "/benchmarks/release-" + std::to_string(GetCurrentProcessId());
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+std::wstring WindowsPath(const std::string& linux) {
+  std::wstring path = L"Z:";
+  for (char c : linux) path.push_back(c == '/' ? L'\\' : static_cast<wchar_t>(c));
+  return path;
+}
+
+// Runs a shell command line of the build machine and waits for it. Wine does not wait for
+// Linux programs, so the shell leaves its exit status in a file and the wait polls for it.
+bool RunOnBuildMachine(const std::string& command) {
+  const std::string statusFile = kRoot + "-status";
+  std::wstring line = L"sh -c \"";
+  for (char c : command + "; echo $? >" + statusFile + ".part && mv " + statusFile + ".part " + statusFile) {
+    line.push_back(static_cast<wchar_t>(c));
+  }
+  line += L"\"";
+  STARTUPINFOW si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  if (!CreateProcessW(L"Z:\\bin\\sh", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
+  freshen::UniqueHandle process(pi.hProcess), thread(pi.hThread);
+  const std::wstring status = WindowsPath(statusFile);
+  const ULONGLONG deadline = GetTickCount64() + 600000;
+  while (GetFileAttributesW(status.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    if (GetTickCount64() > deadline) return false;
+    Sleep(1);
+  }
+  const auto code = freshen::LoadFile(status, 64);
+  DeleteFileW(status.c_str());
+  return code && code->rfind("0", 0) == 0;
+}
+
+void Report(const char* what, double measured, double floor, double aim) {
+  const double ratio = measured / floor;
+  std::printf("%-52s %8.3f s  floor %8.3f s  ratio %5.2f  (aim %.2f: %s)\n", what, measured, floor, ratio, aim,
+              ratio <= aim ? "met" : "MISSED");
+}
+
+std::string Bytes(size_t size, int seed) {
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + static_cast<size_t>(seed)) % 251);
+  return bytes;
+}
+
+std::wstring Name(int i) { return L"f" + std::to_wstring(i) + L".bin"; }
+
+}  // namespace
+
+int wmain() {
+  const std::wstring root = WindowsPath(kRoot);
+  CreateDirectoryW(root.c_str(), nullptr);
+
+  // The scan: 2,000 files in 20 folders.
+  const std::wstring installed = root + L"\\installed";
+  CreateDirectoryW(installed.c_str(), nullptr);
+  for (int i = 0; i < kScanFiles; ++i) {
+    const std::wstring folder = L"d" + std::to_wstring(i % 20);
+    freshen::CreateSubfolders(installed, folder);
+    if (!NT_SUCCESS(freshen::StoreFile(installed + L"\\" + folder + L"\\" + Name(i), Bytes(kScanFileSize, i)))) {
+      std::printf("cannot write the scan files\n");
+      return 1;
+    }
+  }
+  // Warm the page cache once for both, then measure each once.
+  RunOnBuildMachine("cat $(find " + kRoot + "/installed -type f) >/dev/null");
+  auto start = std::chrono::steady_clock::now();
+  const freshen::SFileMap hashed = freshen::HashInstalledFiles(installed);
+  const double scan = Seconds(start);
+  start = std::chrono::steady_clock::now();
+  const bool summed = RunOnBuildMachine("find " + kRoot + "/installed -type f -print0 | xargs -0 sha256sum >/dev/null");
+  const double sha256sum = Seconds(start);
+  if (hashed.size() != static_cast<size_t>(kScanFiles) || !summed) {
+    std::printf("the scan did not see every file, or sha256sum failed\n");
+    return 1;
+  }
+  Report("scan, 2,000 files of 500 MB (floor: sha256sum)", scan, sha256sum, 1.5);
+
+  // The apply: 200 downloaded files replace older ones in the target folder.
+  const std::wstring from = root + L"\\downloads";
+  const std::wstring target = root + L"\\target";
+  CreateDirectoryW(from.c_str(), nullptr);
+  CreateDirectoryW(target.c_str(), nullptr);
+  CreateDirectoryW((root + L"\\copied").c_str(), nullptr);
+  freshen::SFileMap files;
+  for (int i = 0; i < kApplyFiles; ++i) {
+    const std::string bytes = Bytes(kApplyFileSize, 1000 + i);
+    freshen::StoreFile(from + L"\\" + Name(i), bytes);
+    freshen::StoreFile(target + L"\\" + Name(i), "old");
+    freshen::StoreFile(root + L"\\copied\\" + Name(i), "old");
+    freshen::SFile file;
+    file.path = Name(i);
+    file.hash = freshen::HexDigest(freshen::HashBytes(bytes));
+    file.state = 2;
+    files[file.path] = file;
+  }
+  start = std::chrono::steady_clock::now();
+  const int applied = freshen::ApplyFiles(target, from, files);
+  const double apply = Seconds(start);
+  start = std::chrono::steady_clock::now();
+  const bool copied = RunOnBuildMachine("cp " + kRoot + "/downloads/* " + kRoot + "/copied/");
+  const double cp = Seconds(start);
+  if (applied != kApplyFiles || !copied) {
+    std::printf("the apply installed %d files, or cp failed\n", applied);
+    return 1;
+  }
+  Report("apply, 200 files of 256 KB (floor: cp)", apply, cp, 2.0);
+
+  RunOnBuildMachine("rm -rf " + kRoot);
+  return 0;
+}
