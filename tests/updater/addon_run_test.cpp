@@ -1,0 +1,185 @@
+// Whole runs of Freshen.exe with addons, against answers published on the test update server:
+// "modify" with its printed lines and exit codes, the default addons of "install" runs, and
+// the steps get and apply in separate runs.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+#include "tests/support/scratch.h"
+#include "tests/updater/freshen_test_support.h"
+#include "tests/updater/release_test_support.h"
+
+using freshen_testing::RunResult;
+using release_testing::Exists;
+using release_testing::PublishBytes;
+using testing_support::ReadBytes;
+using testing_support::ScratchFolder;
+using testing_support::WriteBytes;
+
+namespace {
+
+std::wstring FixtureFolder() { return freshen_testing::BuildFolder() + L"\\tests\\updater-addons"; }
+
+// Makes the server answer the "modify" query (software cloister-addons) with a prepared answer.
+void PublishModifyAnswer(const std::wstring& answer) {
+  const std::string bytes = ReadBytes(FixtureFolder() + L"\\answer-" + answer + L".json");
+  ASSERT_FALSE(bytes.empty());
+  ASSERT_TRUE(PublishBytes(L"cloister-addons", bytes, L"addons"));
+}
+
+class AddonRun : public testing::Test {
+ protected:
+  void SetUp() override {
+    install_ = scratch_ / L"platform";
+    temp_ = scratch_ / L"temp";
+    ASSERT_TRUE(CreateDirectoryW(install_.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW((install_ + L"\\addons").c_str(), nullptr));
+    ASSERT_TRUE(CopyFileW(freshen_testing::FreshenExe().c_str(), (install_ + L"\\ClstSvc.exe").c_str(), FALSE));
+  }
+  void TearDown() override {
+    for (const wchar_t* entry : {L"VelmoraFreshenRegistering", L"VelmoraFreshenSilent"}) {
+      RegDeleteKeyW(HKEY_LOCAL_MACHINE, (std::wstring(L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + entry).c_str());
+    }
+  }
+  RunResult Freshen(const std::wstring& arguments) {
+    return freshen_testing::RunCaptured(L"\"" + freshen_testing::FreshenExe() + L"\" " + arguments + L" /path:" + install_ +
+                                        L" /temp:" + temp_ + L" /embedded");
+  }
+  std::wstring Installed(const std::wstring& relative) const { return install_ + L"\\" + relative; }
+
+  ScratchFolder scratch_;
+  std::wstring install_, temp_;
+};
+
+TEST_F(AddonRun, ModifyInstallsAndRemovesAddons) {
+  PublishModifyAnswer(L"modify");
+  RunResult run = Freshen(L"modify /add:RootFiles,,Registering,");
+  EXPECT_EQ(run.exitCode, 0);  // the last item's result: an installer addon that registered
+  EXPECT_EQ(run.output,
+            "Downloading addon RootFiles\r\n"
+            "Downloading\r\n"
+            "\tDownloading: rootaddon.dll ... done\r\n"
+            "\tDownloading: rootaddon\\data.txt ... done\r\n"
+            "Installing addon RootFiles\r\n"
+            "Applying updates\r\n"
+            "\tInstalling: rootaddon.dll ... done\r\n"
+            "\tInstalling: rootaddon\\data.txt ... done\r\n"
+            "Downloading addon Registering\r\n"
+            "Downloading\r\n"
+            "\tDownloading: payload.txt ... done\r\n"
+            "\tDownloading: setup.cmd ... done\r\n"
+            "Installing addon Registering\r\n");
+  EXPECT_EQ(ReadBytes(Installed(L"rootaddon\\data.txt")), "root data");
+  EXPECT_EQ(ReadBytes(Installed(L"VelmoraFreshenRegistering-payload.txt")), "installed by its own installer");
+  EXPECT_TRUE(Exists(Installed(L"addons\\RootFiles.json")));
+  EXPECT_TRUE(Exists(Installed(L"addons\\Registering.json")));
+  EXPECT_FALSE(Exists(temp_ + L"\\addons.json"));  // no step: the document is not stored
+
+  run = Freshen(L"modify /remove:rootfiles,Registering");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.output, "Removing addon rootfiles\r\nRemoving addon Registering\r\n");
+  EXPECT_FALSE(Exists(Installed(L"rootaddon.dll")));
+  EXPECT_FALSE(Exists(Installed(L"VelmoraFreshenRegistering-payload.txt")));
+  EXPECT_FALSE(Exists(Installed(L"addons\\Registering.json")));
+  EXPECT_TRUE(Exists(Installed(L"ClstSvc.exe")));
+}
+
+TEST_F(AddonRun, ModifyRunCodes) {
+  struct Case {
+    const char* why;
+    const wchar_t* answer;
+    const wchar_t* arguments;
+    long exitCode;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"no addon list", L"no-list", L"modify /add:RootFiles", -3, "No addons found!\r\n"},
+      {"a signature by another key", L"other-key", L"modify /add:SubFiles", -6, "INVALID addons.json SIGNATURE !!!\r\n"},
+      {"no such addon", L"modify", L"modify /add:Missing", -11, "Addon Not Found\r\n"},
+      {"not installed", L"modify", L"modify /remove:RootFiles", -11, ""},
+      {"an id that leaves the addons folder", L"modify", L"modify /add:..\\RootFiles", -11, "Addon Not Found\r\n"},
+      {"a removal that leaves the addons folder", L"modify", L"modify /remove:..\\victim", -11, ""},
+      {"not for this platform", L"modify", L"modify /add:Unavailable", -12,
+       "Downloading addon Unavailable\r\nAddon is not available for this platform\r\n"},
+      {"a file addon without installPath", L"modify", L"modify /add:NoPath", -13,
+       "Downloading addon NoPath\r\nDownloading\r\n\tDownloading: nopath.txt ... done\r\nInstalling addon NoPath\r\n"},
+      {"an installer that does not register", L"modify", L"modify /add:Silent", -14,
+       "Downloading addon Silent\r\nDownloading\r\n\tDownloading: Setup.CMD ... done\r\nInstalling addon Silent\r\n"},
+      {"a later step without addons.json", L"modify", L"modify /step:apply /add:RootFiles", -3, "No addons found!\r\n"},
+  };
+  // A record beside the addons folder, which "..\victim" would name.
+  ASSERT_TRUE(WriteBytes(Installed(L"victim.txt"), "keep me"));
+  ASSERT_TRUE(WriteBytes(Installed(L"victim.json"), R"({"id":"victim","installPath":"\\","files":[{"path":"victim.txt","hash":"","url":""}]})"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    PublishModifyAnswer(c.answer);
+    const RunResult run = Freshen(c.arguments);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(run.output, c.output);
+  }
+  EXPECT_EQ(ReadBytes(Installed(L"victim.txt")), "keep me");
+  EXPECT_FALSE(Exists(Installed(L"addons\\Silent.json")));
+}
+
+TEST_F(AddonRun, AFileThatCannotBeDeletedEndsAModifyRun) {
+  PublishModifyAnswer(L"modify");
+  ASSERT_EQ(Freshen(L"modify /add:SubFiles").exitCode, 3);
+  HANDLE held = CreateFileW(Installed(L"plugins\\sub\\sub.dll").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const RunResult run = Freshen(L"modify /remove:SubFiles");
+  CloseHandle(held);
+  EXPECT_EQ(run.exitCode, -15);
+  EXPECT_EQ(run.output, "Removing addon SubFiles\r\n");
+  EXPECT_TRUE(Exists(Installed(L"addons\\SubFiles.json")));
+}
+
+TEST_F(AddonRun, InstallRunsAddTheDefaultAddons) {
+  const std::string answer = ReadBytes(FixtureFolder() + L"\\answer-install.json");
+  ASSERT_TRUE(PublishBytes(L"velmora-addon-test", answer));
+  const RunResult run = Freshen(L"install velmora-addon-test /channel:stable");
+  EXPECT_EQ(run.exitCode, 2) << run.output;  // the default addon's two files
+  EXPECT_NE(run.output.find("\tInstalling: addon-test-core.txt ... done\r\n"
+                            "Downloading addon rootfiles\r\n"), std::string::npos)
+      << run.output;
+  EXPECT_EQ(ReadBytes(Installed(L"addon-test-core.txt")), "the release's own file");
+  EXPECT_EQ(ReadBytes(Installed(L"rootaddon.dll")), "root addon");
+  EXPECT_TRUE(Exists(Installed(L"addons\\RootFiles.json")));
+}
+
+TEST_F(AddonRun, InstallRunsSkipADefaultAddonInTheRemoveList) {
+  const std::string answer = ReadBytes(FixtureFolder() + L"\\answer-install.json");
+  ASSERT_TRUE(PublishBytes(L"velmora-addon-test", answer));
+  const RunResult run = Freshen(L"install velmora-addon-test /channel:stable /remove:rootfiles");
+  EXPECT_EQ(run.exitCode, 0) << run.output;  // not installed: 0 outside a modify run
+  EXPECT_EQ(run.output.find("Downloading addon"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("Removing addon"), std::string::npos) << run.output;
+  EXPECT_TRUE(Exists(Installed(L"addon-test-core.txt")));
+  EXPECT_FALSE(Exists(Installed(L"rootaddon.dll")));
+}
+
+TEST_F(AddonRun, GetThenApplyInSeparateRuns) {
+  PublishModifyAnswer(L"modify");
+  RunResult run = Freshen(L"modify /step:get /add:SubFiles");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.output, "");
+  const std::string stored = ReadBytes(temp_ + L"\\addons.json");
+  EXPECT_EQ(stored.rfind("{\"list\":[", 0), 0u) << stored;
+
+  run = Freshen(L"modify /step:prepare /add:SubFiles");
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_TRUE(Exists(temp_ + L"\\SubFiles\\sub.dll"));
+  EXPECT_FALSE(Exists(Installed(L"plugins\\sub\\sub.dll")));
+
+  PublishModifyAnswer(L"no-list");  // the stored document is used, not the server
+  run = Freshen(L"modify /step:apply /add:SubFiles");
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_EQ(run.output.find("\tDownloading:"), std::string::npos) << run.output;
+  EXPECT_EQ(ReadBytes(Installed(L"plugins\\sub\\sub.dll")), "sub addon 1");
+  EXPECT_FALSE(Exists(temp_ + L"\\addons.json"));
+  EXPECT_FALSE(Exists(temp_ + L"\\SubFiles"));
+}
+
+}  // namespace
