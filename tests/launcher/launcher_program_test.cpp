@@ -154,9 +154,9 @@ class ComputerSteamSignIn {
   std::vector<std::wstring> made_;
 };
 
-// How many lines of the shared log carry exactly this message, from any process.
-size_t CountLogMessages(const std::wstring& message) {
-  const std::wstring text = ReadTextFile(LogFilePath());
+// How many lines of a log carry exactly this message, from any process.
+size_t CountLogMessages(const std::wstring& log, const std::wstring& message) {
+  const std::wstring text = ReadTextFile(log);
   const std::wstring line = L"] " + message + L"\r\n";
   size_t count = 0;
   for (size_t at = text.find(line); at != std::wstring::npos; at = text.find(line, at + 1)) ++count;
@@ -179,13 +179,13 @@ TEST_F(LauncherProgramTest, PrepareBoxModeOutsideABoxChangesNothingAndFails) {
 TEST_F(LauncherProgramTest, PrepareBoxModeInACharactersBoxReadiesItsSteamThere) {
   const ComputerSteamSignIn signIn;
   const std::wstring box = L"VelmoraAccount2";
-  const size_t doneBefore = CountLogMessages(L"--prepare-box done");
+  const std::wstring portalLine = L"Portal.exe /box:" + box + L" /hide_window /wait \"" + LauncherExe() + L"\" --prepare-box -> 0";
+  const size_t portalBefore = CountLogMessages(LogFilePath(), portalLine);
   ASSERT_FALSE(IsBoxReady(2));
   ASSERT_TRUE(RunInBox(box, L"/hide_window /wait", LauncherExe(), L"--prepare-box", true, 60000));
-  EXPECT_EQ(CountLogMessages(L"--prepare-box done"), doneBefore + 1);
-  EXPECT_EQ(CountLogMessages(L"Portal.exe /box:" + box + L" /hide_window /wait \"" + LauncherExe() +
-                             L"\" --prepare-box -> 0"),
-            1u);
+  EXPECT_EQ(CountLogMessages(LogFilePath(), portalLine), portalBefore + 1);
+  // The run in the box writes its line into the box's own copy of the log.
+  EXPECT_EQ(CountLogMessages(BoxPath(2, LogFilePath()), L"--prepare-box done"), 1u);
   EXPECT_TRUE(IsBoxReady(2));
   EXPECT_TRUE(standin::IsWhitedOut(BoxRootFolder(box), signIn.LoginUsers()));
   EXPECT_EQ(LauncherWindow(), nullptr);
