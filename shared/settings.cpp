@@ -86,9 +86,8 @@ void SaveSettings(const Settings& settings) {
   bool written = WritePrivateProfileStringW(
       kCharacters, L"Count", std::to_wstring(ClampCharacterCount(settings.characterCount)).c_str(), next.c_str());
   for (int i = 1; i <= kMaxCharacters; ++i) {
-    written = WritePrivateProfileStringW(kCharacters, NameKey(i).c_str(), CleanCharacterName(settings.names[i], i).c_str(),
-                                         next.c_str()) &&
-              written;
+    const std::wstring name = CleanCharacterName(settings.names[i], i);
+    written = WritePrivateProfileStringW(kCharacters, NameKey(i).c_str(), name.c_str(), next.c_str()) && written;
   }
   written = WritePrivateProfileStringW(kOptions, L"CloseSteamAfterStart", settings.closeSteamAfterStart ? L"1" : L"0",
                                        next.c_str()) &&

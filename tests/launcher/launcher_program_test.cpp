@@ -179,7 +179,8 @@ TEST_F(LauncherProgramTest, PrepareBoxModeOutsideABoxChangesNothingAndFails) {
 TEST_F(LauncherProgramTest, PrepareBoxModeInACharactersBoxReadiesItsSteamThere) {
   const ComputerSteamSignIn signIn;
   const std::wstring box = L"VelmoraAccount2";
-  const std::wstring portalLine = L"Portal.exe /box:" + box + L" /hide_window /wait \"" + LauncherExe() + L"\" --prepare-box -> 0";
+  const std::wstring portalLine =
+      L"Portal.exe /box:" + box + L" /hide_window /wait \"" + LauncherExe() + L"\" --prepare-box -> 0";
   const size_t portalBefore = CountLogMessages(LogFilePath(), portalLine);
   ASSERT_FALSE(IsBoxReady(2));
   ASSERT_TRUE(RunInBox(box, L"/hide_window /wait", LauncherExe(), L"--prepare-box", true, 60000));
