@@ -13,7 +13,10 @@ targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(json vdf stall_log settings updater_command_line)
 seed=${FUZZ_SEED:-$(date +%s)}
 
-"$root/tools/build.sh"
+# Only the fuzz programs are built: the run needs nothing else of the tree.
+"$root/tools/bootstrap.sh"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" >/dev/null
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
 "$root/tools/wineenv.sh" start "$build"
 trap '"$root/tools/wineenv.sh" stop "$build"' EXIT
 

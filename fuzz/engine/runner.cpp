@@ -123,7 +123,7 @@ int RunStages(const FuzzTarget& target, const FuzzOptions& options) {
       fwprintf(stderr, L"fuzz %ls: cannot read %ls\n", target.name.c_str(), path.c_str());
       return kExitUsage;
     }
-    if (!RunOne(target, options, *bytes, L"file " + path)) return 1;
+    if (!RunWithAmplified(target, options, *bytes, L"file " + path, true)) return 1;
   }
   if (!options.replayFiles.empty()) {
     fwprintf(stdout, L"fuzz %ls: %zu inputs replayed, no failure\n", target.name.c_str(), options.replayFiles.size());

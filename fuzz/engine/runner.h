@@ -24,7 +24,7 @@ struct FuzzTarget {
 struct FuzzOptions {
   std::vector<std::wstring> inputFolders;  // --corpus: seeds and earlier failures (repeatable)
   std::wstring saveFolder;                 // --save: where failing inputs go
-  std::vector<std::wstring> replayFiles;   // --replay: run these inputs only (repeatable)
+  std::vector<std::wstring> replayFiles;   // --replay: run these inputs only, as stored inputs are (repeatable)
   uint64_t seed = 1;                       // --seed
   uint64_t iterations = 0;                 // --iterations: 0 is no bound
   unsigned seconds = 0;                    // --seconds: 0 is no bound
