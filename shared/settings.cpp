@@ -59,8 +59,9 @@ std::wstring CleanCharacterName(const std::wstring& text, int number) {
   return name;
 }
 
-Settings LoadSettings() {
-  const std::wstring path = SettingsFilePath();
+Settings LoadSettings() { return LoadSettingsFrom(SettingsFilePath()); }
+
+Settings LoadSettingsFrom(const std::wstring& path) {
   Settings settings;
   settings.characterCount =
       ClampCharacterCount(static_cast<int>(GetPrivateProfileIntW(kCharacters, L"Count", 2, path.c_str())));

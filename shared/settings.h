@@ -17,6 +17,8 @@ struct Settings {
 std::wstring SettingsFolder();
 std::wstring SettingsFilePath();
 Settings LoadSettings();
+// The settings as read from the file at `path`, each value brought within its limits.
+Settings LoadSettingsFrom(const std::wstring& path);
 void SaveSettings(const Settings& settings);
 std::wstring CleanCharacterName(const std::wstring& text, int number);
 int ClampCharacterCount(int count);

@@ -9,6 +9,12 @@ namespace {
 
 using Values = std::vector<std::wstring>;
 
+std::wstring Repeated(const std::wstring& text, size_t times) {
+  std::wstring out;
+  for (size_t i = 0; i < times; ++i) out += text;
+  return out;
+}
+
 TEST(FindVdfValues, ScansLineByLineWithSteamsQuotingRules) {
   struct Case {
     const char* what;
@@ -33,6 +39,9 @@ TEST(FindVdfValues, ScansLineByLineWithSteamsQuotingRules) {
       {"value running onto the next line", L"\"k\" \"1\n2\"\n\"k\" \"3\"\n", L"k", {L"3"}},
       {"empty text", L"", L"k", {}},
       {"blank lines", L"\n\n\n", L"k", {}},
+      // Regression: each line of escaped quotes read on to the end of the text, so a text of a
+      // million of them took hours; now each line is read to its end only.
+      {"lines of escaped quotes", L"\"k\" \"1\"\n" + Repeated(L"\\\"\n", 1000000) + L"\"k\" \"2\"", L"k", {L"1", L"2"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
