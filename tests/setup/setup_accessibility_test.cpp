@@ -1,0 +1,202 @@
+// The setup page as a screen reader sees it: the tree read through AccessibleObjectFromWindow
+// for the install and the remove offer and for a failed job, and the page's cancel button
+// pressed through its default action. The job itself is never started here.
+#include <gtest/gtest.h>
+#include <oleacc.h>
+
+#include <string>
+#include <vector>
+
+#include "setup/elevation.h"
+#include "setup/page_texts.h"
+#include "setup/setup_page.h"
+#include "shared/owner.h"
+#include "shared/steam.h"
+#include "tests/ui/window_fixture.h"
+#include "ui/com.h"
+
+namespace {
+
+using ui::UniqueCom;
+using ui_testing::Pump;
+
+struct BstrTraits {
+  using Value = BSTR;
+  static Value Invalid() noexcept { return nullptr; }
+  static void Close(Value v) noexcept { SysFreeString(v); }
+};
+using UniqueBstr = Owner<BstrTraits>;
+
+struct Variant {  // cleared on every path
+  Variant() { VariantInit(&value); }
+  ~Variant() { VariantClear(&value); }
+  Variant(const Variant&) = delete;
+  Variant& operator=(const Variant&) = delete;
+  VARIANT value;
+};
+
+VARIANT Child(long id) {
+  VARIANT v = {};
+  v.vt = VT_I4;
+  v.lVal = id;
+  return v;
+}
+
+UniqueCom<IAccessible> ClientObject(HWND window) {
+  UniqueCom<IAccessible> object;
+  EXPECT_EQ(AccessibleObjectFromWindow(window, OBJID_CLIENT, __uuidof(IAccessible),
+                                       reinterpret_cast<void**>(object.Put())),
+            S_OK);
+  return object;
+}
+
+// What a reader reads of one child, or of the page itself with id 0.
+struct Read {
+  long role = 0;
+  std::wstring name;
+  std::wstring defaultAction;
+  long state = 0;
+};
+
+Read ReadChild(IAccessible* object, long id) {
+  Read read;
+  UniqueBstr name, action;
+  object->get_accName(Child(id), name.Put());
+  object->get_accDefaultAction(Child(id), action.Put());
+  read.name = name ? std::wstring(name.Get()) : std::wstring();
+  read.defaultAction = action ? std::wstring(action.Get()) : std::wstring();
+  Variant role, state;
+  EXPECT_EQ(object->get_accRole(Child(id), &role.value), S_OK);
+  EXPECT_EQ(object->get_accState(Child(id), &state.value), S_OK);
+  read.role = role.value.vt == VT_I4 ? role.value.lVal : -1;
+  read.state = state.value.vt == VT_I4 ? state.value.lVal : -1;
+  return read;
+}
+
+std::vector<Read> ReadChildren(IAccessible* object) {
+  LONG count = 0;
+  EXPECT_EQ(object->get_accChildCount(&count), S_OK);
+  std::vector<Read> children;
+  for (long id = 1; id <= count; ++id) children.push_back(ReadChild(object, id));
+  return children;
+}
+
+// Dispatches what waits for this thread; true when a quit message was among it.
+bool PumpSeeingQuit() {
+  bool quit = false;
+  MSG message = {};
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) quit = true;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  return quit;
+}
+
+constexpr long kFocusedDefault = STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_FOCUSED | STATE_SYSTEM_DEFAULT;
+
+// The reader sees the page's title, then exactly `buttons` as push buttons (the first focused
+// and the default one), then `texts` as static text, in that order.
+void ExpectReaderSees(HWND window, const wchar_t* title, const std::vector<std::wstring>& buttons,
+                      const std::vector<std::wstring>& texts) {
+  UniqueCom<IAccessible> client = ClientObject(window);
+  ASSERT_TRUE(client);
+  const Read self = ReadChild(client.Get(), CHILDID_SELF);
+  EXPECT_EQ(self.role, ROLE_SYSTEM_CLIENT);
+  EXPECT_EQ(self.name, title);
+  const std::vector<Read> children = ReadChildren(client.Get());
+  ASSERT_EQ(children.size(), buttons.size() + texts.size());
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "button " << i);
+    EXPECT_EQ(children[i].role, ROLE_SYSTEM_PUSHBUTTON);
+    EXPECT_EQ(children[i].name, buttons[i]);
+    EXPECT_EQ(children[i].defaultAction, L"Press");
+    EXPECT_EQ(children[i].state, i == 0 ? kFocusedDefault : STATE_SYSTEM_FOCUSABLE);
+  }
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const Read& read = children[buttons.size() + i];
+    SCOPED_TRACE(testing::Message() << "text " << i);
+    EXPECT_EQ(read.role, ROLE_SYSTEM_STATICTEXT);
+    EXPECT_EQ(read.name, texts[i]);
+    EXPECT_EQ(read.state, STATE_SYSTEM_READONLY);
+  }
+  Variant focused;
+  EXPECT_EQ(client.Get()->get_accFocus(&focused.value), S_OK);
+  EXPECT_EQ(focused.value.vt, VT_I4);
+  EXPECT_EQ(focused.value.lVal, 1);
+}
+
+std::vector<std::wstring> TextsOf(const ui::Page& page) {
+  std::vector<std::wstring> texts;
+  for (const ui::TextItem& text : page.texts) texts.push_back(text.text);
+  return texts;
+}
+
+class SetupAccessibilityTest : public testing::TestWithParam<bool> {
+ protected:
+  static void SetUpTestSuite() {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);  // as the setup program does
+    ui_testing::RegisterPageClassOnce();
+  }
+  void SetUp() override {
+    ASSERT_TRUE(page.Create(Title(), 600, 420, nullptr, false, nullptr));
+    ShowWindow(page.hwnd, SW_SHOW);
+    SetForegroundWindow(page.hwnd);
+    SetFocus(page.hwnd);
+    Pump();
+  }
+  void TearDown() override {
+    if (IsWindow(page.hwnd)) DestroyWindow(page.hwnd);
+    PumpSeeingQuit();
+  }
+  bool Remove() const { return GetParam(); }
+  const wchar_t* Title() const { return Remove() ? L"Remove Velmora Dodududi" : L"Velmora Dodududi Setup"; }
+
+  SetupPage page{GetParam()};
+};
+
+TEST_P(SetupAccessibilityTest, OfferIsReadWithItsButtonsAndTexts) {
+  ASSERT_EQ(page.state, Offer);
+  std::vector<std::wstring> buttons;
+  std::wstring heading;
+  if (Remove()) {
+    buttons = {L"Remove", L"Keep it"};
+    heading = L"Remove Velmora Dodududi?";
+  } else {
+    // Without Steam the offer sends the user to get it first.
+    buttons = {FindSteamExe().empty() ? L"Get Steam" : L"Install", L"Cancel"};
+    heading = L"Play two characters at once";
+  }
+  const std::vector<std::wstring> texts = TextsOf(page);
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts.front(), heading);
+  ExpectReaderSees(page.hwnd, Title(), buttons, texts);
+}
+
+TEST_P(SetupAccessibilityTest, CancelPressedThroughTheReaderClosesThePageAsAClickDoes) {
+  UniqueCom<IAccessible> client = ClientObject(page.hwnd);
+  ASSERT_TRUE(client);
+  const long cancel = 2;
+  ASSERT_EQ(page.buttons[cancel - 1].id, kCancelButton);
+  ASSERT_EQ(client.Get()->accDoDefaultAction(Child(cancel)), S_OK);
+  // The press is posted: the page acts in its own loop, after the call has returned.
+  EXPECT_TRUE(IsWindow(page.hwnd));
+  EXPECT_TRUE(PumpSeeingQuit());  // the program's loop ends, as after a click on it
+  EXPECT_FALSE(IsWindow(page.hwnd));
+  EXPECT_EQ(page.state, Offer);  // nothing was started
+}
+
+TEST_P(SetupAccessibilityTest, FailedJobIsReadWithTryAgainFocused) {
+  page.state = Failed;
+  page.result = kElevationDeclined;
+  page.focus = -1;  // as when the job's result arrives
+  page.Relayout();
+  Pump();
+  ExpectReaderSees(page.hwnd, Title(), {L"Try again", L"Close"},
+                   {L"That did not work", FailureText(Remove(), kElevationDeclined)});
+}
+
+INSTANTIATE_TEST_SUITE_P(InstallAndRemove, SetupAccessibilityTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Remove" : "Install"; });
+
+}  // namespace
