@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "launcher/character_state.h"
 #include "shared/settings.h"
@@ -41,4 +42,9 @@ class Launcher : public ui::Page {
   Settings settings;
   std::array<CharacterState, kHighestCharacter + 1> characters{};  // index 0 unused
   std::wstring statusText;
+  bool monitorPassRunning = false;
+
+ private:
+  // The pass itself; the characters whose usual-account warning is due are added to the list.
+  void RunMonitorPass(bool forceRelayout, uint64_t now, std::vector<int>& usualAccountWarnings);
 };

@@ -4,8 +4,7 @@
 #include <windows.h>
 #include <objbase.h>
 
-#include <cwchar>
-
+#include "launcher/launch_options.h"
 #include "launcher/launcher_page.h"
 #include "launcher/window_scan.h"
 #include "shared/box_preparation.h"
@@ -52,8 +51,7 @@ int RunLauncherWindow(HINSTANCE instance) {
 
 }  // namespace
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int) {
-  // A plain, case-sensitive search anywhere in the command line.
-  if (commandLine && std::wcsstr(commandLine, L"--prepare-box")) return PrepareBox();
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  if (IsPrepareBoxRun(GetCommandLineW())) return PrepareBox();
   return RunLauncherWindow(instance);
 }

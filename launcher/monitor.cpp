@@ -104,11 +104,38 @@ bool BoxUsesUsualAccount(int n) {
   return false;
 }
 
+// The warning that box character n signed in with character 1's account.
+void WarnUsualAccount(HWND owner, const Settings& settings, int n) {
+  const std::wstring& name = settings.names[n];
+  ui::ShowMessage(owner, name + L" uses your usual Steam account",
+                  name + L" signed in with the same Steam account as " + settings.names[1] +
+                      L". Steam allows one account in one place only, so the other one is thrown off.\n\n"
+                      L"Each character needs its own Steam account. Use \"Names and characters\" and "
+                      L"\"Sign out\" for " +
+                      name + L", then sign in with its own account.",
+                  {L"OK"}, true);
+}
+
 }  // namespace
 
 void Launcher::MonitorPass(bool forceRelayout) { MonitorPassAt(forceRelayout, GetTickCount64()); }
 
 void Launcher::MonitorPassAt(bool forceRelayout, uint64_t now) {
+  // A pass never runs inside another: one that resumed after a nested one would work from its
+  // own older "now" and lists over state the nested pass had moved on. Anything that pumps
+  // messages during a pass could nest one; the next timer tick does the skipped work.
+  if (monitorPassRunning) return;
+  monitorPassRunning = true;
+  std::vector<int> usualAccountWarnings;
+  RunMonitorPass(forceRelayout, now, usualAccountWarnings);
+  monitorPassRunning = false;
+
+  // Messages are raised once the pass is over: their modal loops go on running timer passes,
+  // so the monitor keeps working while one is up.
+  for (int n : usualAccountWarnings) WarnUsualAccount(hwnd, settings, n);
+}
+
+void Launcher::RunMonitorPass(bool forceRelayout, uint64_t now, std::vector<int>& usualAccountWarnings) {
   bool relayout = forceRelayout;
   const GameTable games = ReadGameTable();
   const std::vector<BoxedWindow> boxedWindows = ListBoxedWindows();
@@ -134,7 +161,7 @@ void Launcher::MonitorPassAt(bool forceRelayout, uint64_t now) {
     }
 
     if (n >= 2 && settings.closeSteamAfterStart && s.gameProcessId != 0 && !s.steamClosed &&
-        now - s.gameSeenAt >= kCloseSteamAfterMs) {
+        HasElapsed(s.gameSeenAt, now, kCloseSteamAfterMs)) {
       s.steamClosed = true;  // once per game, even when nothing could be ended
       const int count = EndBoxSteam(box);
       WriteLog(L"closed the Steam of " + box + L" after its game started (" + std::to_wstring(count) + L" processes)");
@@ -198,15 +225,9 @@ void Launcher::MonitorPassAt(bool forceRelayout, uint64_t now) {
     }
 
     if (n >= 2 && !s.accountChecked && s.startDeadline == 0 && s.gameProcessId != 0 && BoxUsesUsualAccount(n)) {
-      // Set before the message: passes keep running inside its loop and must not show it again.
+      // Set before the warning is raised, so that no later pass raises it again.
       s.accountChecked = true;
-      ui::ShowMessage(hwnd, name + L" uses your usual Steam account",
-                      name + L" signed in with the same Steam account as " + settings.names[1] +
-                          L". Steam allows one account in one place only, so the other one is thrown off.\n\n"
-                          L"Each character needs its own Steam account. Use \"Names and characters\" and "
-                          L"\"Sign out\" for " +
-                          name + L", then sign in with its own account.",
-                      {L"OK"}, true);
+      usualAccountWarnings.push_back(n);
     }
   }
 

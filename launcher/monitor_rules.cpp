@@ -30,6 +30,8 @@ bool GameTitleIsRight(const std::wstring& currentTitle, const std::wstring& want
   return WithoutBoxMarks(currentTitle) == wanted;
 }
 
+bool HasElapsed(uint64_t since, uint64_t now, uint64_t duration) { return now >= since && now - since >= duration; }
+
 LPARAM ServiceErrorCancelPoint(int clientWidth, int clientHeight) {
   const int x = clientWidth * 584 / 1000;
   const int y = clientHeight * 776 / 1000;

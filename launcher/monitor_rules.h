@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,11 @@ std::wstring BoxNameFromWindowClass(const std::wstring& className);
 // The title without the platform's "[#] " in front and " [#]" behind.
 std::wstring WithoutBoxMarks(const std::wstring& title);
 bool GameTitleIsRight(const std::wstring& currentTitle, const std::wstring& wanted);
+
+// Whether `duration` ms have passed from the tick count `since` to `now`. A `now` earlier
+// than `since` (read before a later pass stored `since`) counts as no time at all: the
+// difference of two unsigned tick counts would otherwise wrap to an enormous time.
+bool HasElapsed(uint64_t since, uint64_t now, uint64_t duration);
 
 // The mouse lParam for the Cancel button of "Steam Service Error" in a client area of this size.
 LPARAM ServiceErrorCancelPoint(int clientWidth, int clientHeight);

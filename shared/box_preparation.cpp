@@ -3,9 +3,11 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include "shared/box_names.h"
 #include "shared/files.h"
 #include "shared/handles.h"
 #include "shared/paths.h"
+#include "shared/platform.h"
 #include "shared/settings.h"
 #include "shared/steam.h"
 
@@ -38,7 +40,17 @@ void ForgetAutoLogin() {
 
 }  // namespace
 
+bool IsPreparableBox(const std::wstring& boxName) {
+  const int number = BoxNumber(boxName);
+  return number >= 2 && number <= 9;
+}
+
 bool PrepareBoxSteam() {
+  // Everything below deletes Steam's sign-in wherever this process looks: only the platform
+  // keeps that inside a box. Started any other way (by hand, or with the option typed into a
+  // shortcut) it would wipe the computer's own sign-ins, so the platform is asked first; a
+  // platform that cannot tell counts as no box.
+  if (!IsPreparableBox(ProcessBoxName(GetCurrentProcessId()))) return false;
   const std::wstring steam = SteamFolder();
   if (!steam.empty()) {
     DeleteFileW((steam + L"\\config\\loginusers.vdf").c_str());

@@ -48,7 +48,13 @@ std::wstring CleanCharacterName(const std::wstring& text, int number) {
   } else {
     name = name.substr(first, name.find_last_not_of(L' ') - first + 1);
   }
-  if (name.size() > kMaxNameLength) name.resize(kMaxNameLength);
+  if (name.size() > kMaxNameLength) {
+    // A character outside the basic plane is two code units; a cut between them would leave
+    // half of it, which is no character at all.
+    size_t keep = kMaxNameLength;
+    if (IS_HIGH_SURROGATE(name[keep - 1]) && IS_LOW_SURROGATE(name[keep])) --keep;
+    name.resize(keep);
+  }
   if (name.empty()) return L"Character " + std::to_wstring(number);
   return name;
 }
@@ -68,15 +74,35 @@ Settings LoadSettings() {
 }
 
 void SaveSettings(const Settings& settings) {
+  // The keys go into a copy next to the file, which then takes the file's place in one move:
+  // a crash or power loss during the save leaves the old file or the new one, never one that
+  // the profile functions had only half rewritten. The copy keeps the file's encoding and
+  // anything else it holds.
   const std::wstring path = SettingsFilePath();
-  WritePrivateProfileStringW(kCharacters, L"Count", std::to_wstring(ClampCharacterCount(settings.characterCount)).c_str(),
-                             path.c_str());
+  const std::wstring next = path + L".new";
+  DeleteFileW(next.c_str());
+  if (!CopyFileW(path.c_str(), next.c_str(), FALSE)) return;
+
+  bool written = WritePrivateProfileStringW(
+      kCharacters, L"Count", std::to_wstring(ClampCharacterCount(settings.characterCount)).c_str(), next.c_str());
   for (int i = 1; i <= kMaxCharacters; ++i) {
-    WritePrivateProfileStringW(kCharacters, NameKey(i).c_str(), CleanCharacterName(settings.names[i], i).c_str(),
-                               path.c_str());
+    const std::wstring name = CleanCharacterName(settings.names[i], i);
+    written = WritePrivateProfileStringW(kCharacters, NameKey(i).c_str(), name.c_str(), next.c_str()) && written;
   }
-  WritePrivateProfileStringW(kOptions, L"CloseSteamAfterStart", settings.closeSteamAfterStart ? L"1" : L"0",
-                             path.c_str());
+  written = WritePrivateProfileStringW(kOptions, L"CloseSteamAfterStart", settings.closeSteamAfterStart ? L"1" : L"0",
+                                       next.c_str()) &&
+            written;
+  // The profile functions may keep what they wrote in memory until told to write it out.
+  WritePrivateProfileStringW(nullptr, nullptr, nullptr, next.c_str());
+
+  // The new file's bytes reach the disk before the move makes it the settings file.
+  UniqueFile file(CreateFileW(next.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  written = file && FlushFileBuffers(file.Get()) && written;
+  file.Reset();
+  if (!written || !MoveFileExW(next.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    DeleteFileW(next.c_str());  // the old file stays as it was
+  }
 }
 
 std::wstring BoxReadyMarkerPath() {

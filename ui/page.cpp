@@ -137,6 +137,9 @@ void Page::PressFromReader(int id) {
 
 void Page::RunModal(HWND owner) {
   modal_ = true;
+  // An owner that another modal page has disabled stays disabled when this one closes: it is
+  // that page's to enable again, and enabling it early would let it take input behind it.
+  const bool ownerWasEnabled = owner && IsWindowEnabled(owner);
   if (owner) EnableWindow(owner, FALSE);
   ShowWindow(hwnd, SW_SHOW);
   SetForegroundWindow(hwnd);
@@ -166,7 +169,7 @@ void Page::RunModal(HWND owner) {
   }
   // The quit belongs to the enclosing loop as well.
   if (quit) PostQuitMessage(static_cast<int>(exitCode));
-  if (owner) {
+  if (ownerWasEnabled) {
     EnableWindow(owner, TRUE);
     SetForegroundWindow(owner);
   }

@@ -6,13 +6,17 @@
 #include <windows.h>
 
 #include "launcher/launcher_page.h"
+#include "shared/box_commands.h"
+#include "shared/box_paths.h"
 #include "shared/box_preparation.h"
 #include "shared/files.h"
 #include "shared/log.h"
 #include "shared/paths.h"
+#include "shared/registry.h"
 #include "shared/settings.h"
 #include "shared/text.h"
 #include "standins/cloister/install.h"
+#include "standins/common/box_view.h"
 #include "tests/launcher/stand_in_world.h"
 #include "ui/page.h"
 
@@ -116,17 +120,92 @@ TEST_F(LauncherProgramTest, FirstPassFindsRunningGamesAndEscapeLeavesThemRunning
   EndProcess(game);
 }
 
-TEST_F(LauncherProgramTest, PrepareBoxModeWritesOneLineAndShowsNoWindow) {
-  // No Steam on this computer: the preparation only writes the marker (or fails) and says so.
-  standin::ForgetStandinSteam();
-  const Started run = Start(LauncherExe(), L"first --prepare-box last");
-  const DWORD code = WaitExit(run);
-  EXPECT_TRUE(code == 0 || code == 1) << code;
-  const std::vector<std::wstring> lines = LogLinesOf(run.id);
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0], code == 0 ? L"--prepare-box done" : L"--prepare-box FAILED");
+// The computer's own Steam sign-in: files that a box-preparation run deletes in its box, and
+// the value it empties there.
+class ComputerSteamSignIn {
+ public:
+  ComputerSteamSignIn() {
+    const std::wstring steam = launcher_testing::StandInWorld::Steam().steamFolder;
+    paths_ = {steam + L"\\config\\loginusers.vdf", steam + L"\\config\\config.vdf", steam + L"\\ssfn4242"};
+    for (const std::wstring& path : paths_) {
+      if (!FileExists(path)) {
+        EXPECT_TRUE(testing_support::WriteBytes(path, "the computer's own " + WideToUtf8(path)));
+        made_.push_back(path);
+      }
+      bytes_.push_back(testing_support::ReadBytes(path));
+    }
+  }
+  ~ComputerSteamSignIn() {
+    for (const std::wstring& path : made_) DeleteFileW(path.c_str());
+  }
+  void ExpectUntouched() const {
+    for (size_t i = 0; i < paths_.size(); ++i) {
+      SCOPED_TRACE(WideToUtf8(paths_[i]));
+      EXPECT_EQ(testing_support::ReadBytes(paths_[i]), bytes_[i]);
+    }
+    EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, L"Software\\Valve\\Steam", L"AutoLoginUser"),
+              launcher_testing::kUsualAccount);
+  }
+  const std::wstring& LoginUsers() const { return paths_[0]; }
+
+ private:
+  std::vector<std::wstring> paths_;
+  std::vector<std::string> bytes_;
+  std::vector<std::wstring> made_;
+};
+
+// How many lines of a log carry exactly this message, from any process.
+size_t CountLogMessages(const std::wstring& log, const std::wstring& message) {
+  const std::wstring text = ReadTextFile(log);
+  const std::wstring line = L"] " + message + L"\r\n";
+  size_t count = 0;
+  for (size_t at = text.find(line); at != std::wstring::npos; at = text.find(line, at + 1)) ++count;
+  return count;
+}
+
+// Regression: the preparation ran wherever it was started and deleted the computer's own
+// Steam sign-ins. Outside a character's box it now changes nothing and fails.
+TEST_F(LauncherProgramTest, PrepareBoxModeOutsideABoxChangesNothingAndFails) {
+  const ComputerSteamSignIn signIn;
+  const bool markerBefore = FileExists(BoxReadyMarkerPath());
+  const Started run = Start(LauncherExe(), L"first --prepare-box last");  // between other words
+  EXPECT_EQ(WaitExit(run), 1u);
+  EXPECT_EQ(LogLinesOf(run.id), std::vector<std::wstring>{L"--prepare-box FAILED"});
   EXPECT_EQ(LauncherWindow(), nullptr);
-  DeleteFileW(BoxReadyMarkerPath().c_str());
+  signIn.ExpectUntouched();
+  EXPECT_EQ(FileExists(BoxReadyMarkerPath()), markerBefore);
+}
+
+TEST_F(LauncherProgramTest, PrepareBoxModeInACharactersBoxReadiesItsSteamThere) {
+  const ComputerSteamSignIn signIn;
+  const std::wstring box = L"VelmoraAccount2";
+  const std::wstring portalLine =
+      L"Portal.exe /box:" + box + L" /hide_window /wait \"" + LauncherExe() + L"\" --prepare-box -> 0";
+  const size_t portalBefore = CountLogMessages(LogFilePath(), portalLine);
+  ASSERT_FALSE(IsBoxReady(2));
+  ASSERT_TRUE(RunInBox(box, L"/hide_window /wait", LauncherExe(), L"--prepare-box", true, 60000));
+  EXPECT_EQ(CountLogMessages(LogFilePath(), portalLine), portalBefore + 1);
+  // The run in the box writes its line into the box's own copy of the log.
+  EXPECT_EQ(CountLogMessages(BoxPath(2, LogFilePath()), L"--prepare-box done"), 1u);
+  EXPECT_TRUE(IsBoxReady(2));
+  EXPECT_TRUE(standin::IsWhitedOut(BoxRootFolder(box), signIn.LoginUsers()));
+  EXPECT_EQ(LauncherWindow(), nullptr);
+  signIn.ExpectUntouched();
+  DeleteBoxContents(box);
+}
+
+// Regression: any text holding "--prepare-box" selected the preparation, so a file handed to
+// the launcher whose name held it ran the preparation instead of opening the window.
+TEST_F(LauncherProgramTest, FileNameHoldingTheOptionOpensTheWindow) {
+  const ComputerSteamSignIn signIn;
+  Started launcher = Start(LauncherExe(), L"\"C:\\Users\\Public\\notes --prepare-box.txt\"");
+  ASSERT_TRUE(WaitFor([] { return LauncherWindow() != nullptr; }));
+  PostMessageW(LauncherWindow(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(WaitExit(launcher), 0u);
+  for (const std::wstring& line : LogLinesOf(launcher.id)) {
+    EXPECT_EQ(line.find(L"--prepare-box"), std::wstring::npos) << WideToUtf8(line);
+  }
+  signIn.ExpectUntouched();
 }
 
 }  // namespace

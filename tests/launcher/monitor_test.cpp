@@ -12,10 +12,12 @@
 #include "shared/box_paths.h"
 #include "shared/files.h"
 #include "shared/paths.h"
+#include "shared/platform.h"
 #include "shared/process.h"
 #include "shared/steam.h"
 #include "standins/common/box_view.h"
 #include "tests/launcher/stand_in_world.h"
+#include "ui/message_page.h"
 
 namespace {
 
@@ -298,6 +300,67 @@ TEST_F(MonitorTest, SameAccountWarningComesOncePerCharacterAfterItsStart) {
   EXPECT_EQ(HeadingOfMessageDuring([&] { launcher.page.MonitorPass(false); }), L"Bo uses your usual Steam account");
   EXPECT_TRUE(s.accountChecked);
   EXPECT_EQ(HeadingOfMessageDuring([&] { launcher.page.MonitorPass(false); }), L"");
+}
+
+// While the usual-account warning is up: a pass notes what it saw, and the monitor's timer
+// passes that the warning's loop runs meanwhile are watched through character 4.
+Launcher* g_watched = nullptr;
+std::wstring g_warningHeading;
+bool g_passRanWhileUp = false;
+ULONGLONG g_closeBy = 0;
+
+void CALLBACK WatchWarning(HWND, UINT, UINT_PTR, DWORD) {
+  HWND window = FindWindowW(ui::kPageClassName, L"Velmora Dodududi");
+  if (!window) return;
+  CharacterState& watched = g_watched->characters[4];
+  if (g_closeBy == 0) {
+    g_warningHeading = reinterpret_cast<ui::MessagePage*>(GetWindowLongPtrW(window, GWLP_USERDATA))->heading;
+    watched.startDeadline = 1;  // a start that ran out long ago: the next pass ends it
+    g_closeBy = GetTickCount64() + 5000;
+    return;
+  }
+  g_passRanWhileUp = watched.startTimedOut;
+  if (g_passRanWhileUp || GetTickCount64() > g_closeBy) PostMessageW(window, WM_CLOSE, 0, 0);
+}
+
+size_t BoxSteamCount(const std::wstring& box) {
+  size_t count = 0;
+  for (DWORD id : ListProcessIds(L"steam.exe")) count += ProcessBoxName(id) == box;
+  return count;
+}
+
+// Regression: the warning was raised inside the pass, whose modal loop ran timer passes nested
+// in it. The outer pass then went on with its own older "now" against the time a nested pass
+// had stored for a new game, and the unsigned difference wrapped: that box's Steam was ended
+// at once instead of 20 seconds after its game started.
+TEST_F(MonitorTest, WarningComesAfterThePassAndTheMonitorGoesOnWhileItIsUp) {
+  TestLauncher launcher(3);
+  launcher.page.settings.closeSteamAfterStart = true;
+  const std::wstring logins = MapIntoBox(BoxRootFolder(BoxName(2)), SteamFolder() + L"\\config\\loginusers.vdf",
+                                         KnownFolder(FOLDERID_Profile));
+  ASSERT_TRUE(CreateFolders(ParentFolder(logins)));
+  ASSERT_TRUE(WriteWholeFile(logins, "\"users\"\n{\n\t\"1\"\n\t{\n\t\t\"AccountName\"\t\t\"usual.account\"\n\t}\n}\n"));
+  StartGame(L"VelmoraAccount2");
+  StartSteam(L"VelmoraAccount3", L"-silent");
+  ASSERT_TRUE(WaitFor([] { return BoxSteamCount(L"VelmoraAccount3") == 1; }));
+  StartGame(L"VelmoraAccount3");
+
+  g_watched = &launcher.page;
+  g_warningHeading.clear();
+  g_passRanWhileUp = false;
+  g_closeBy = 0;
+  SetTimer(launcher.page.hwnd, 1, 100, nullptr);  // the monitor's timer, as the launcher sets it
+  const UINT_PTR watch = SetTimer(nullptr, 0, 150, WatchWarning);
+  launcher.page.MonitorPass(false);
+  KillTimer(nullptr, watch);
+  KillTimer(launcher.page.hwnd, 1);
+
+  EXPECT_EQ(g_warningHeading, L"Bo uses your usual Steam account");
+  EXPECT_TRUE(g_passRanWhileUp) << "timer passes run while the warning is up";
+  const CharacterState& third = launcher.page.characters[3];
+  EXPECT_NE(third.gameProcessId, 0u);
+  EXPECT_FALSE(third.steamClosed) << "its game has run for a moment only";
+  EXPECT_EQ(BoxSteamCount(L"VelmoraAccount3"), 1u);
 }
 
 }  // namespace

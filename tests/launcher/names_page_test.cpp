@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <shlobj.h>
+
 #include <algorithm>
 #include <functional>
 
@@ -14,6 +16,7 @@
 #include "shared/log.h"
 #include "shared/paths.h"
 #include "shared/process.h"
+#include "shared/steam.h"
 #include "tests/launcher/stand_in_world.h"
 #include "ui/message_page.h"
 
@@ -222,6 +225,29 @@ TEST_F(NamesPageTest, SignOutIsCarriedOutAfterCancelEvenForAHiddenCharacter) {
   EXPECT_EQ(launcher.page.settings.characterCount, 4);
   EXPECT_EQ(LoadSettings().characterCount, 4);
   EXPECT_EQ(launcher.page.statusText, L"Saved. Steam has forgotten the account(s) you signed out.");
+}
+
+// Regression: a warning the monitor raised over the launcher while the names page was open
+// enabled the launcher again when it closed. The launcher then took clicks behind the names
+// page ("Add another character", a second names page) that the page's Save undid.
+TEST_F(NamesPageTest, MonitorWarningLeavesTheLauncherDisabledBehindThePage) {
+  TestLauncher launcher(2);
+  const std::wstring logins = MapIntoBox(BoxRootFolder(BoxName(2)), SteamFolder() + L"\\config\\loginusers.vdf",
+                                         KnownFolder(FOLDERID_Profile));
+  ASSERT_TRUE(CreateFolders(ParentFolder(logins)));
+  ASSERT_TRUE(WriteWholeFile(logins, "\"users\"\n{\n\t\"1\"\n\t{\n\t\t\"AccountName\"\t\t\"usual.account\"\n\t}\n}\n"));
+  StartGame(BoxName(2));
+  bool enabledDuringPage = true;
+  bool warned = false;
+  OpenNamesPageAndAct(launcher.page, [&](SettingsPage& page) {
+    launcher.page.MonitorPass(false);  // raises the usual-account warning, answered at once
+    warned = launcher.page.characters[2].accountChecked;
+    enabledDuringPage = IsWindowEnabled(launcher.page.hwnd) != FALSE;
+    page.OnButton(kSaveButton);
+  });
+  EXPECT_TRUE(warned);
+  EXPECT_FALSE(enabledDuringPage);
+  EXPECT_TRUE(IsWindowEnabled(launcher.page.hwnd)) << "the names page enables it when it ends";
 }
 
 TEST_F(NamesPageTest, KeepItSignsNothingOut) {

@@ -10,6 +10,7 @@
 #include "shared/files.h"
 #include "shared/handles.h"
 #include "shared/paths.h"
+#include "shared/process.h"
 #include "shared/registry.h"
 #include "shared/settings.h"
 #include "shared/text.h"
@@ -187,6 +188,45 @@ TEST_F(BoxPreparation, SignInFileInUseDoesNotStopTheRun) {
   EXPECT_FALSE(standin::IsWhitedOut(root_, steam_ + L"\\config\\loginusers.vdf"));
   EXPECT_TRUE(standin::IsWhitedOut(root_, steam_ + L"\\config\\config.vdf"));
   EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, kSteamKey, L"AutoLoginUser"), L"hostaccount");
+}
+
+// Regression: the preparation used to run wherever it was started. Started outside every box
+// (or in a box that is not a character's) it deleted the computer's own Steam sign-ins.
+TEST_F(BoxPreparation, RunOutsideTheCharacterBoxesChangesNothing) {
+  struct Case {
+    const wchar_t* box;  // empty: started directly, in no box
+  } cases[] = {{L""}, {L"OtherBox"}, {L"VelmoraAccount1"}, {L"VelmoraAccount10"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.box));
+    const std::wstring box = c.box;
+    const std::wstring root = scratch_ / (L"root of " + (box.empty() ? std::wstring(L"none") : box));
+    DWORD exitCode = 0;
+    if (box.empty()) {
+      ASSERT_TRUE(RunProcess(ProbeProgram(), L"", true, 60000, &exitCode, nullptr, false));
+      EXPECT_EQ(exitCode, 1u);
+    } else {
+      standin::WriteIniValue(standin::SettingsIniPath(standin::kStandinPlatformFolder), box, L"FileRootPath",
+                             L"\\??\\" + root);
+      const size_t logSize = platform_tests::LogSize();
+      ASSERT_TRUE(RunInBox(box, L"/hide_window /wait", ProbeProgram(), L"", true, 60000));
+      const std::vector<std::wstring> lines = platform_tests::LogLinesSince(logSize);
+      ASSERT_FALSE(lines.empty());
+      // Portal.exe ends with the code of the program it ran.
+      EXPECT_EQ(platform_tests::LogMessage(lines.back()),
+                L"Portal.exe /box:" + box + L" /hide_window /wait \"" + ProbeProgram() + L"\" -> 1");
+      EXPECT_TRUE(standin::ReadWhiteouts(root).empty());
+      EXPECT_FALSE(FileExists(standin::BoxCopyPath(root, BoxReadyMarkerPath())));
+      DeleteBoxContents(box);
+    }
+    for (const auto& [path, bytes] : hostFiles_) {
+      SCOPED_TRACE(WideToUtf8(path));
+      EXPECT_EQ(ReadBytes(path), bytes) << "the computer's own file";
+    }
+    EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, kSteamKey, L"AutoLoginUser"), L"hostaccount");
+    EXPECT_EQ(ReadRegistryDword(HKEY_CURRENT_USER, kSteamKey, L"RememberPassword", 7), 0u);
+    EXPECT_EQ(FileExists(BoxReadyMarkerPath()), markerBefore_);
+    EXPECT_TRUE(standin::ReadWhiteouts(root_).empty());
+  }
 }
 
 }  // namespace

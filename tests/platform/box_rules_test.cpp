@@ -3,6 +3,7 @@
 #include "shared/box_commands.h"
 #include "shared/box_names.h"
 #include "shared/box_paths.h"
+#include "shared/box_preparation.h"
 #include "shared/platform.h"
 #include "shared/platform_settings.h"
 #include "shared/text.h"
@@ -38,6 +39,27 @@ TEST(BoxNumber, MapsOurBoxNamesAndRejectsTheRest) {
   }
   for (int n = 2; n <= 9; ++n) EXPECT_EQ(BoxNumber(BoxName(n)), n);
   EXPECT_EQ(BoxName(2), L"VelmoraAccount2");
+}
+
+TEST(IsPreparableBox, OnlyTheBoxesOfCharactersTwoToNine) {
+  struct Case {
+    std::wstring name;
+    bool preparable;
+  } cases[] = {
+      {L"", false},  // no box: the computer's own Steam
+      {L"VelmoraAccount1", false},
+      {L"VelmoraAccount2", true},
+      {L"VelmoraAccount6", true},
+      {L"VelmoraAccount9", true},
+      {L"VelmoraAccount10", false},
+      {L"VelmoraAccount", false},
+      {L"DefaultBox", false},
+      {L"XVelmoraAccount2", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.name));
+    EXPECT_EQ(IsPreparableBox(c.name), c.preparable);
+  }
 }
 
 TEST(MapIntoBox, ProfilePathsGoToUserCurrentTheRestToTheirDrive) {

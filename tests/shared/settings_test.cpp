@@ -28,6 +28,17 @@ TEST(CleanCharacterName, Table) {
       {L"Ren\u00E9e", 2, L"Ren\u00E9e"},
       {L"\u5929\u4F7F \u30EA\u30A2", 2, L"\u5929\u4F7F \u30EA\u30A2"},
       {L"\u00A0x\u00A0", 2, L"\u00A0x\u00A0"},  // only the plain space is trimmed
+      // Regression: the cut split a character outside the basic plane, leaving half of it.
+      {std::wstring(23, L'a') + L"\U0001F600", 2, std::wstring(23, L'a')},
+      {std::wstring(23, L'a') + L"\U0001F600z", 2, std::wstring(23, L'a')},
+      {std::wstring(22, L'a') + L"\U0001F600", 2, std::wstring(22, L'a') + L"\U0001F600"},  // fits: kept whole
+      {std::wstring(22, L'a') + L"\U0001F600z", 2, std::wstring(22, L'a') + L"\U0001F600"},
+      {std::wstring(24, L'a') + L"\U0001F600", 2, std::wstring(24, L'a')},
+      {L"\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600"
+       L"\U0001F600\U0001F600\U0001F600",
+       3,
+       L"\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600"
+       L"\U0001F600\U0001F600"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(WideToUtf8(c.text));
@@ -38,7 +49,12 @@ TEST(CleanCharacterName, Table) {
 class SettingsFile : public testing::Test {
  protected:
   void SetUp() override { DeleteFileW(JoinPath(SettingsFolder(), L"settings.ini").c_str()); }
-  void TearDown() override { DeleteFileW(JoinPath(SettingsFolder(), L"settings.ini").c_str()); }
+  void TearDown() override {
+    DeleteFileW(JoinPath(SettingsFolder(), L"settings.ini").c_str());
+    DeleteFileW(Witness().c_str());
+  }
+  // A second name of the settings file, in its folder (hard links stay on one volume).
+  static std::wstring Witness() { return JoinPath(SettingsFolder(), L"settings-witness.ini"); }
   static void Store(const wchar_t* section, const wchar_t* key, const wchar_t* value) {
     WritePrivateProfileStringW(section, key, value, SettingsFilePath().c_str());
   }
@@ -141,6 +157,32 @@ TEST_F(SettingsFile, SaveWritesEveryKeyAndReadsBackThroughTheProfileFunctions) {
   SaveSettings(s);
   EXPECT_EQ(Stored(L"Characters", L"Count"), L"2");
   EXPECT_EQ(Stored(L"Options", L"CloseSteamAfterStart"), L"0");
+}
+
+// Regression: the profile functions rewrote the settings file in place, so a crash or power
+// loss during a save could leave it cut short. A second name of the old file shows whether
+// the save wrote into that file: it must stay whole while the new file takes its place.
+TEST_F(SettingsFile, SaveReplacesTheFileAndNeverWritesIntoTheOldOne) {
+  Store(L"Unknown", L"Kept", L"yes");  // whatever else the file holds goes along
+  Settings s;
+  s.names[1] = L"Old";
+  SaveSettings(s);
+  const std::string before = ReadBytes(SettingsFilePath());
+  ASSERT_TRUE(CreateHardLinkW(Witness().c_str(), SettingsFilePath().c_str(), nullptr));
+
+  const wchar_t* names[] = {L"New", L"Newer", L"\u5929\u4F7F"};
+  for (const wchar_t* name : names) {
+    SCOPED_TRACE(WideToUtf8(name));
+    s.names[1] = name;
+    SaveSettings(s);
+    EXPECT_EQ(LoadSettings().names[1], name);
+    const std::string bytes = ReadBytes(SettingsFilePath());
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
+    EXPECT_EQ(Stored(L"Unknown", L"Kept"), L"yes");
+    EXPECT_FALSE(FileExists(SettingsFilePath() + L".new")) << "nothing is left beside the file";
+  }
+  EXPECT_EQ(ReadBytes(Witness()), before) << "the old file was written in place";
 }
 
 TEST(BoxReadyMarkerPath, LiesInTheLocalDataFolder) {

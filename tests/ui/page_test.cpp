@@ -346,6 +346,32 @@ TEST_F(PageTest, ModalLoopHandsEnterAndEscapeFromAChildFieldToThePage) {
   EXPECT_TRUE(IsWindowEnabled(owner.hwnd));
 }
 
+// Regression: a modal page closing over an owner that an outer modal page had disabled
+// enabled it again, so the owner took clicks behind the outer page.
+TEST_F(PageTest, ModalPageOverADisabledOwnerLeavesItDisabled) {
+  SamplePage& owner = MakePage();
+  ShowWindow(owner.hwnd, SW_SHOWNA);
+  SamplePage& outer = MakePage({true});
+  SamplePage& inner = MakePage({true});
+  bool disabledWhileInnerUp = false;
+  bool disabledAfterInner = false;
+  inner.onKey = [&](WPARAM) { disabledWhileInnerUp = !IsWindowEnabled(owner.hwnd); };
+  outer.onKey = [&](WPARAM key) {
+    if (key != VK_F2) return;
+    PostMessageW(inner.hwnd, WM_KEYDOWN, VK_ESCAPE, 0);  // closes the inner page at once
+    inner.RunModal(owner.hwnd);
+    disabledAfterInner = !IsWindowEnabled(owner.hwnd);
+    PostMessageW(outer.hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
+  };
+  PostMessageW(outer.hwnd, WM_KEYDOWN, VK_F2, 0);
+  outer.RunModal(owner.hwnd);
+  EXPECT_FALSE(IsWindow(inner.hwnd));
+  EXPECT_FALSE(IsWindow(outer.hwnd));
+  EXPECT_TRUE(disabledWhileInnerUp);
+  EXPECT_TRUE(disabledAfterInner) << "the outer page is still up";
+  EXPECT_TRUE(IsWindowEnabled(owner.hwnd)) << "the outer page enables it when it closes";
+}
+
 TEST_F(PageTest, MainLoopLeavesEnterInTheChildField) {
   SamplePage& page = MakePage({true});
   HWND edit = AddEditField(page);
