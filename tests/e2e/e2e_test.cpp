@@ -252,7 +252,9 @@ TEST_F(EndToEnd, NamesPageRenamesAddsAndSignsOut) {
   ClickAt(page, NamesPageButtonRect(onPage, {}, kSaveButton));
   ASSERT_TRUE(WaitFor([&] { return !IsWindow(page); }));
 
-  const Settings saved = LoadSettings();
+  // The launcher saves once the page's window is gone; the new file then replaces the old one.
+  Settings saved;
+  EXPECT_TRUE(WaitFor([&] { return (saved = LoadSettings()).characterCount == 3; }));
   EXPECT_EQ(saved.characterCount, 3);
   EXPECT_EQ(saved.names[1], L"Aria");
   EXPECT_EQ(saved.names[2], L"Brannoc");
