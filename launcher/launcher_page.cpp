@@ -69,6 +69,9 @@ int Launcher::Layout(int width) {
 }
 
 void Launcher::OnButton(int id) {
+  // A click while a start waits would start a character a second time or change the settings
+  // the start works from.
+  if (characterStarting != 0) return;
   if (id > kCharacterButtonBase && id <= kCharacterButtonBase + kHighestCharacter) {
     StartCharacter(id - kCharacterButtonBase);
   } else if (id == kPlayAllButton) {
@@ -80,11 +83,17 @@ void Launcher::OnButton(int id) {
   } else if (id == kAddCharacterButton) {
     AddCharacter();
   }
+  if (closeAfterStart) OnClose();
 }
 
 void Launcher::OnTimer(UINT_PTR) { MonitorPass(false); }
 
 void Launcher::OnClose() {
+  // The start in progress still uses this window and this page: the close comes after it.
+  if (characterStarting != 0) {
+    closeAfterStart = true;
+    return;
+  }
   // The games and every Steam keep running: closing only ends this window and its loop.
   KillTimer(hwnd, 1);
   DestroyWindow(hwnd);
@@ -94,7 +103,7 @@ void Launcher::OnClose() {
 void Launcher::PlayAll() {
   for (int n = 1; n <= settings.characterCount; ++n) {
     if (DisplayStateOf(characters[n]) != DisplayState::Idle) continue;
-    if (!StartCharacter(n)) break;
+    if (!StartCharacter(n) || closeAfterStart) break;
   }
 }
 

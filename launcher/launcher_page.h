@@ -43,6 +43,10 @@ class Launcher : public ui::Page {
   std::array<CharacterState, kHighestCharacter + 1> characters{};  // index 0 unused
   std::wstring statusText;
   bool monitorPassRunning = false;
+  // The character whose start is under way, 0 when none. Its waits run off this thread while
+  // the window answers: the buttons do nothing meanwhile and a close waits for the start's end.
+  int characterStarting = 0;
+  bool closeAfterStart = false;
 
  private:
   // The pass itself; the characters whose usual-account warning is due are added to the list.

@@ -144,6 +144,10 @@ void Launcher::RunMonitorPass(bool forceRelayout, uint64_t now, std::vector<int>
     CharacterState& s = characters[n];
     const std::wstring& name = settings.names[n];
     const std::wstring box = BoxName(n);
+    // While this character's start waits, passes keep running; an earlier start's deadline and
+    // the stall restart are left alone then, or they would end or restart what the start is
+    // setting up. The start arms both again when it has asked Steam to launch the game.
+    const bool startUnderWay = n == characterStarting;
 
     // A new process id is a new game: its clock starts again and its box's Steam may close again.
     const DWORD game = games[n];
@@ -171,7 +175,7 @@ void Launcher::RunMonitorPass(bool forceRelayout, uint64_t now, std::vector<int>
       }
     }
 
-    if (s.startDeadline != 0 && s.startDeadline < now) {
+    if (!startUnderWay && s.startDeadline != 0 && s.startDeadline < now) {
       s.startTimedOut = true;
       s.startDeadline = 0;
       statusText = name + L" did not start. Look for a Steam window that asks something, or press its button again.";
@@ -206,7 +210,7 @@ void Launcher::RunMonitorPass(bool forceRelayout, uint64_t now, std::vector<int>
 
     if (n == 1 && s.startDeadline != 0 && FindSteamSignInWindow()) signIn = true;
 
-    if (n >= 2 && s.startDeadline != 0 && s.gameProcessId == 0 && s.restartCount < kMostRestarts &&
+    if (n >= 2 && !startUnderWay && s.startDeadline != 0 && s.gameProcessId == 0 && s.restartCount < kMostRestarts &&
         now >= s.nextStallCheck && !signIn && CheckBoxSteamStall(n).stalled) {
       s.restartCount += 1;
       s.nextStallCheck = now + kRestartPauseMs;

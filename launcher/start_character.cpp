@@ -6,6 +6,7 @@
 #include <shellapi.h>
 
 #include "launcher/launcher_page.h"
+#include "launcher/pumped_wait.h"
 #include "launcher/stall_check.h"
 #include "launcher/start_texts.h"
 #include "launcher/window_scan.h"
@@ -38,10 +39,40 @@ bool IsSteamRunningInBox(const std::wstring& box) {
   return false;
 }
 
+// Marks a start as under way for its length, and takes back a progress line that is still
+// shown when the start ends without reaching Steam, so the status reads as it did before.
+struct StartUnderWay {
+  StartUnderWay(Launcher& launcher, int n) : launcher(launcher), previousStatus(launcher.statusText) {
+    launcher.characterStarting = n;
+  }
+  ~StartUnderWay() {
+    launcher.characterStarting = 0;
+    if (!progress.empty() && launcher.statusText == progress) {
+      launcher.statusText = previousStatus;
+      launcher.Relayout();
+    }
+  }
+  StartUnderWay(const StartUnderWay&) = delete;
+  StartUnderWay& operator=(const StartUnderWay&) = delete;
+
+  void ShowProgress(const std::wstring& text) {
+    progress = text;
+    launcher.statusText = text;
+    launcher.Relayout();
+  }
+
+  Launcher& launcher;
+  std::wstring previousStatus;
+  std::wstring progress;
+};
+
 }  // namespace
 
 bool Launcher::StartCharacter(int n) {
   if (n < 1 || n > kHighestCharacter) return false;
+  // A start is never nested in another one: its waits let the window's messages through.
+  if (characterStarting != 0) return false;
+  StartUnderWay underWay(*this, n);
   CharacterState& s = characters[n];
   const std::wstring name = settings.names[n];
 
@@ -79,34 +110,48 @@ bool Launcher::StartCharacter(int n) {
     }
   } else {
     const std::wstring box = BoxName(n);
-    // The waits below block this thread; the wait cursor is the only sign of progress until
-    // the mouse next moves.
-    SetCursor(LoadCursorW(nullptr, IDC_WAIT));
-    DisablePlatformAutoStart();
-    if (!ConfigureBox(n, FindGameFolder())) WriteLog(L"the settings of " + box + L" could not all be written");
+    // The waits below run off the window's thread; the platform's library is loaded here first,
+    // so the monitor's passes meanwhile never find it half loaded.
+    LoadPlatformApi();
+    underWay.ShowProgress(BoxSettingUpStatus(name));
+    bool ready = false;
+    RunWhilePumping([&] {
+      DisablePlatformAutoStart();
+      if (!ConfigureBox(n, FindGameFolder())) WriteLog(L"the settings of " + box + L" could not all be written");
+      ready = IsBoxReady(n);
+    });
 
-    if (!IsBoxReady(n)) {
+    if (!ready) {
       WriteLog(L"readying " + box);
+      underWay.ShowProgress(BoxReadyingStatus(name));
       // Only the marker tells whether the run in the box worked: the platform's start program
       // does not hand the exit code on.
-      RunInBox(box, L"/hide_window /wait", OwnExePath(), L"--prepare-box", true, kPrepareBoxTimeoutMs);
-      if (!IsBoxReady(n)) {
+      RunWhilePumping([&] {
+        RunInBox(box, L"/hide_window /wait", OwnExePath(), L"--prepare-box", true, kPrepareBoxTimeoutMs);
+        ready = IsBoxReady(n);
+      });
+      if (!ready) {
         Show(hwnd, BoxNotReadyMessage(name));
         return false;
       }
+      underWay.ShowProgress(BoxSettingUpStatus(name));
     }
 
     if (!BoxHasSteamAccount(n) && Show(hwnd, FirstSignInMessage(name)) != 0) return false;
 
     // A box Steam that stalled at the game's licence agreement holds the box: a new start
     // only reaches it, so it is ended first.
-    if (s.startTimedOut && IsSteamRunningInBox(box) && CheckBoxSteamStall(n).waiting) {
-      WriteLog(L"the Steam of " + box + L" still waits after the EULA: starting it again");
-      TerminateBoxPrograms(box);
-    }
-
-    WriteLog(L"play character " + std::to_wstring(n) + L" in " + box);
-    if (!RunInBox(box, L"", steamExe, arguments, false, kRunInBoxTimeoutMs)) {
+    const bool timedOut = s.startTimedOut;
+    bool started = false;
+    RunWhilePumping([&] {
+      if (timedOut && IsSteamRunningInBox(box) && CheckBoxSteamStall(n).waiting) {
+        WriteLog(L"the Steam of " + box + L" still waits after the EULA: starting it again");
+        TerminateBoxPrograms(box);
+      }
+      WriteLog(L"play character " + std::to_wstring(n) + L" in " + box);
+      started = RunInBox(box, L"", steamExe, arguments, false, kRunInBoxTimeoutMs);
+    });
+    if (!started) {
       Show(hwnd, SteamDidNotStartMessage(n, name));
       return false;
     }

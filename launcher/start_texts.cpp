@@ -54,3 +54,11 @@ std::wstring AlreadyPlayingStatus(const std::wstring& name) {
 }
 
 std::wstring StartingStatus(const std::wstring& name) { return L"Starting " + name + L"... Steam is opening the game."; }
+
+std::wstring BoxSettingUpStatus(const std::wstring& name) {
+  return L"Starting " + name + L"... setting up its Steam.";
+}
+
+std::wstring BoxReadyingStatus(const std::wstring& name) {
+  return L"Starting " + name + L"... making its Steam ready. This takes up to a minute, the first time only.";
+}

@@ -21,3 +21,6 @@ StartMessage SteamDidNotStartMessage(int number, const std::wstring& name);
 
 std::wstring AlreadyPlayingStatus(const std::wstring& name);
 std::wstring StartingStatus(const std::wstring& name);
+// Shown while a box character's start waits on the platform's programs.
+std::wstring BoxSettingUpStatus(const std::wstring& name);
+std::wstring BoxReadyingStatus(const std::wstring& name);

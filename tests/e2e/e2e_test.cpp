@@ -121,12 +121,14 @@ class EndToEnd : public testing::Test {
     DeleteFileW(SettingsFilePath().c_str());
     ClearSteamEvents();
     standin::ClearCallLog();
+    standin::SetStandinControl(L"Hang", L"Portal.exe", L"");
     WriteScenario(L"[Default]\r\nSignInMs=1\r\n[" + std::wstring(kBox2) + L"]\r\nAccount=" + kSecondAccount +
                   L"\r\n");
     shown = LoadSettings();
     logStart = LogSize();
   }
   void TearDown() override {
+    standin::SetStandinControl(L"Hang", L"Portal.exe", L"");
     launcher.End();
     EndEverything();
     standin::StartStandinService();
@@ -151,6 +153,12 @@ class EndToEnd : public testing::Test {
     ASSERT_LT(button, seen.buttons.size());
     ClickAt(seen.window, seen.buttons[button]);
     EXPECT_TRUE(WaitFor([&] { return !IsWindow(seen.window); }));
+  }
+  // Whether the window answered a message within 100 ms, as Windows asks of a window that is
+  // not to be shown as "Not Responding".
+  bool Answers() const {
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutW(launcher.window, WM_NULL, 0, 0, SMTO_NORMAL, 100, &result) != 0;
   }
   // No message page comes up within the time.
   bool NoMessageFor(DWORD ms) { return !WaitFor([&] { return AnyMessageUp(launcher.processId); }, ms); }
@@ -405,6 +413,62 @@ TEST_F(EndToEnd, MissingPiecesOrAnUnreadyBoxStartNothing) {
   Click(kCharacterButtonBase + 1);
   EXPECT_TRUE(WaitFor([] { return GameWindow(L"", L"Velmora Chronicles - Character 1") != nullptr; }, 60000));
   EXPECT_EQ(CountLines(Log(), L"play character 1 in the computer's Steam"), 1u);
+}
+
+// Every run of the platform's start program is slow here: the reload of the box's settings and
+// the box's first readying each take seconds, and the window must answer all the while.
+TEST_F(EndToEnd, SlowBoxReadyingLeavesTheWindowAnswering) {
+  ASSERT_TRUE(standin::SetStandinControl(L"Hang", L"Portal.exe", L"4000"));
+  Start();
+  Click(kCharacterButtonBase + 2);
+  int probes = 0;
+  int unanswered = 0;
+  bool clickedAgain = false;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        ++probes;
+        if (!Answers()) ++unanswered;
+        if (!clickedAgain && CountLines(Log(), L"readying VelmoraAccount2") == 1) {
+          // Neither the character's button nor "Play all" starts it a second time.
+          Shot(L"9-readying");
+          Click(kCharacterButtonBase + 2);
+          Click(kPlayAllButton);
+          clickedAgain = true;
+        }
+        return AnyMessageUp(launcher.processId);
+      },
+      60000));
+  ASSERT_TRUE(standin::SetStandinControl(L"Hang", L"Portal.exe", L""));
+  EXPECT_TRUE(clickedAgain);
+  EXPECT_GT(probes, 20);
+  EXPECT_EQ(unanswered, 0);
+
+  const SeenMessage first = Expect(FirstSignInMessage(L"Character 2"), L"9-first-time-message");
+  EXPECT_EQ(CountLines(Log(), L"readying VelmoraAccount2"), 1u);
+  EXPECT_TRUE(IsBoxReady(2));
+  EXPECT_TRUE(SteamsInBox(kBox2).empty());
+  Answer(first, 0);
+  ASSERT_TRUE(WaitFor([] { return GameWindow(kBox2, L"Velmora Chronicles - Character 2") != nullptr; }, 60000));
+  EXPECT_FALSE(AnyMessageUp(launcher.processId));
+  EXPECT_EQ(CountLines(Log(), L"play character 2 in VelmoraAccount2"), 1u);
+  EXPECT_TRUE(ListProcessIds(L"VelmoraChronicles.exe").size() == 1u) << "a character started twice";
+}
+
+// A close while a start waits ends the launcher once the start is over, not under it.
+TEST_F(EndToEnd, ClosingDuringASlowStartEndsAfterIt) {
+  ASSERT_TRUE(standin::SetStandinControl(L"Hang", L"Portal.exe", L"3000"));
+  Start();
+  Click(kCharacterButtonBase + 2);
+  ASSERT_TRUE(WaitFor([&] { return CountLines(Log(), L"readying VelmoraAccount2") == 1; }, 30000));
+  PostMessageW(launcher.window, WM_CLOSE, 0, 0);
+  WaitFor([] { return false; }, 500);
+  EXPECT_TRUE(IsWindow(launcher.window));
+  EXPECT_TRUE(Answers());
+  const SeenMessage first = Expect(FirstSignInMessage(L"Character 2"), L"9-close-during-start");
+  Answer(first, 1);  // "Not now"
+  EXPECT_EQ(launcher.WaitForExit(15000), 0);
+  EXPECT_EQ(CountLines(Log(), L"play character 2 in VelmoraAccount2"), 0u);
+  EXPECT_TRUE(SteamsInBox(kBox2).empty());
 }
 
 TEST_F(EndToEnd, SecondStartBringsTheFirstWindowForward) {

@@ -259,6 +259,32 @@ TEST_F(MonitorTest, StalledBoxSteamIsRestartedAtMostTwice90SecondsApart) {
   EXPECT_EQ(SteamEvents(L"VelmoraAccount2", L"started -silent -applaunch 604118").size(), 3u);
 }
 
+// While a new start of the character waits on the platform, an earlier start's expired deadline
+// and its stalled Steam are left to that start: the pass neither ends the start nor restarts Steam.
+TEST_F(MonitorTest, PassLeavesTheCharacterWhoseStartIsUnderWayAlone) {
+  WriteScenario(L"[Default]\r\nSignInMs=1\r\nGame=0\r\nStall=1\r\nStallBackdateS=30\r\n");
+  TestLauncher launcher(2);
+  CharacterState& s = launcher.page.characters[2];
+  StartSteam(L"VelmoraAccount2");
+  ASSERT_TRUE(WaitFor([] { return SteamEvents(L"VelmoraAccount2", L"stalled").size() == 1; }));
+  const uint64_t now = 10000000;
+  ArmStart(s, now);
+  launcher.page.statusText = L"before";
+  launcher.page.characterStarting = 2;
+  launcher.page.MonitorPassAt(false, now + 180001);
+  EXPECT_EQ(s.restartCount, 0);
+  EXPECT_EQ(s.startDeadline, now + 180000);
+  EXPECT_FALSE(s.startTimedOut);
+  EXPECT_EQ(launcher.page.statusText, L"before");
+  EXPECT_EQ(SteamEvents(L"VelmoraAccount2", L"started -silent -applaunch 604118").size(), 1u);
+
+  // Once the start is over, the next pass deals with the character as before.
+  launcher.page.characterStarting = 0;
+  launcher.page.MonitorPassAt(false, now + 180001);
+  EXPECT_EQ(s.startDeadline, 0u);
+  EXPECT_TRUE(s.startTimedOut);
+}
+
 TEST_F(MonitorTest, CloseSteamOptionEndsOnlyThatBoxsSteamOncePerGame) {
   WriteScenario(L"[Default]\r\nSignInMs=1\r\nGameDelayMs=1\r\nHelpers=steamwebhelper.exe,gameoverlayui64.exe\r\n");
   TestLauncher launcher(3);

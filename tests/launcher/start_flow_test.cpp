@@ -102,6 +102,23 @@ TEST_F(StartFlowTest, MissingPiecesShowTheirMessageAndStartNothing) {
   }
 }
 
+// While a start waits, the window answers clicks: none of them starts a character, and a close
+// is kept for when the start is over, since the start still uses the window.
+TEST_F(StartFlowTest, NothingStartsAndNothingClosesWhileAStartIsUnderWay) {
+  TestLauncher launcher(2);
+  launcher.page.characterStarting = 2;
+  for (int id : {kCharacterButtonBase + 1, kCharacterButtonBase + 2, int{kPlayAllButton}}) launcher.page.OnButton(id);
+  EXPECT_FALSE(launcher.page.StartCharacter(1));
+  EXPECT_TRUE(NotArmed(launcher.page.characters[1]));
+  EXPECT_TRUE(NotArmed(launcher.page.characters[2]));
+  EXPECT_TRUE(ListProcessIds(L"steam.exe").empty());
+  launcher.page.OnClose();
+  EXPECT_TRUE(IsWindow(launcher.page.hwnd));
+  EXPECT_TRUE(launcher.page.closeAfterStart);
+  launcher.page.characterStarting = 0;
+  launcher.page.closeAfterStart = false;
+}
+
 TEST_F(StartFlowTest, CharacterOneStartsWithoutThePlatform) {
   ASSERT_TRUE(standin::StopStandinService());
   TestLauncher launcher(2);

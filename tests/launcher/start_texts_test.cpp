@@ -53,6 +53,9 @@ TEST(StartTexts, MessagesReadAsWritten) {
   }
   EXPECT_EQ(AlreadyPlayingStatus(L"Bo"), L"Bo is already playing: here is its window.");
   EXPECT_EQ(StartingStatus(L"Bo"), L"Starting Bo... Steam is opening the game.");
+  EXPECT_EQ(BoxSettingUpStatus(L"Bo"), L"Starting Bo... setting up its Steam.");
+  EXPECT_EQ(BoxReadyingStatus(L"Bo"),
+            L"Starting Bo... making its Steam ready. This takes up to a minute, the first time only.");
   EXPECT_EQ(NamesSavedStatus(false), L"Saved.");
   EXPECT_EQ(NamesSavedStatus(true), L"Saved. Steam has forgotten the account(s) you signed out.");
 }
