@@ -1,8 +1,12 @@
 #include "standins/cloister/install.h"
 
 #include <windows.h>
+#include <tlhelp32.h>
+
+#include <cwctype>
 
 #include "shared/files.h"
+#include "shared/handles.h"
 #include "shared/paths.h"
 #include "shared/text.h"
 #include "standins/cloister/classic/control.h"
@@ -57,7 +61,42 @@ bool InstallStandinPlatform(const std::wstring& folder) {
   return RegisterStandinService(folder);
 }
 
+namespace {
+
+bool StartsWithFolder(const std::wstring& path, const std::wstring& folder) {
+  if (path.size() <= folder.size() || path[folder.size()] != L'\\') return false;
+  for (size_t i = 0; i < folder.size(); ++i) {
+    if (std::towlower(path[i]) != std::towlower(folder[i])) return false;
+  }
+  return true;
+}
+
+// A platform program that an earlier test left running (a hung stand-in, a waiting Portal.exe)
+// holds its file, and the folder could then not be removed or installed again cleanly: such
+// programs are ended, each by its own process id, before the platform is taken away.
+void EndProgramsRunningFrom(const std::wstring& folder) {
+  UniqueSnapshot snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot) return;
+  PROCESSENTRY32W entry = {};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32FirstW(snapshot.Get(), &entry); more; more = Process32NextW(snapshot.Get(), &entry)) {
+    if (entry.th32ProcessID == GetCurrentProcessId()) continue;
+    UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE,
+                                     entry.th32ProcessID));
+    if (!process) continue;
+    wchar_t image[MAX_PATH] = {};
+    DWORD length = MAX_PATH;
+    if (!QueryFullProcessImageNameW(process.Get(), 0, image, &length)) continue;
+    if (!StartsWithFolder(std::wstring(image, length), folder)) continue;
+    TerminateProcess(process.Get(), 1);
+    WaitForSingleObject(process.Get(), 5000);
+  }
+}
+
+}  // namespace
+
 bool UninstallStandinPlatform(const std::wstring& folder) {
+  EndProgramsRunningFrom(folder);
   const bool removed = RemoveStandinService();
   if (FolderExists(folder)) RemoveFolderTree(folder);
   const bool menuGone = RemoveClassicStartMenu();
