@@ -3,7 +3,9 @@
 // - a scan (HashInstalledFiles, as ScanRelease calls it) of a folder of 2,000 files and 500 MB
 //   against sha256sum over the same files; aim: within 1.5 times;
 // - an apply (ApplyFiles: staging in the secure folder, the second check, the move into place)
-//   of 200 changed files against copying them with the shell (cp); aim: within 2 times.
+//   of 200 changed files against copying them with the shell (cp); aim: within 2 times. For
+//   comparison it also prints the Windows command shell's copy of the same files in the same
+//   environment and the time the SHA-256 of their bytes alone takes.
 #include <windows.h>
 
 #include <chrono>
@@ -57,6 +59,18 @@ bool RunOnBuildMachine(const std::string& command) {
   const auto code = freshen::LoadFile(status, 64);
   DeleteFileW(status.c_str());
   return code && code->rfind("0", 0) == 0;
+}
+
+// Runs a command line of the Windows environment and waits for it; true when it exited 0.
+bool RunWindowsCommand(std::wstring line) {
+  STARTUPINFOW si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
+  freshen::UniqueHandle process(pi.hProcess), thread(pi.hThread);
+  if (WaitForSingleObject(process.Get(), 600000) != WAIT_OBJECT_0) return false;
+  DWORD code = 1;
+  return GetExitCodeProcess(process.Get(), &code) && code == 0;
 }
 
 void Report(const char* what, double measured, double floor, double aim) {
@@ -133,6 +147,29 @@ int wmain() {
     return 1;
   }
   Report("apply, 200 files of 256 KB (floor: cp)", apply, cp, 2.0);
+
+  // For comparison, in the same environment: the Windows command shell's copy of the same
+  // files (its own start, measured alone, left out), and the SHA-256 of their bytes through
+  // CNG on one thread, which every staged file needs once.
+  CreateDirectoryW((root + L"\\shell").c_str(), nullptr);
+  start = std::chrono::steady_clock::now();
+  const bool shellStarted = RunWindowsCommand(L"cmd.exe /c rem");
+  const double shellStart = Seconds(start);
+  start = std::chrono::steady_clock::now();
+  const bool shellCopied = RunWindowsCommand(L"cmd.exe /c copy /y \"" + from + L"\\*.bin\" \"" + root + L"\\shell\" >nul");
+  const double shellCopy = Seconds(start) - shellStart;
+  const std::string bytes = Bytes(kApplyFileSize * kApplyFiles, 0);
+  start = std::chrono::steady_clock::now();
+  const bool hashedBytes = !freshen::HashBytes(bytes).empty();
+  const double hashOnly = Seconds(start);
+  if (!shellStarted || !shellCopied || !hashedBytes) {
+    std::printf("cmd.exe or the hash failed\n");
+    return 1;
+  }
+  std::printf("  for comparison: the command shell's copy (cmd.exe, without its start)  %8.3f s  ratio %5.2f\n",
+              shellCopy, apply / shellCopy);
+  std::printf("  for comparison: SHA-256 through CNG of the same %zu MB, one thread      %8.3f s\n",
+              bytes.size() >> 20, hashOnly);
 
   RunOnBuildMachine("rm -rf " + kRoot);
   return 0;

@@ -9,45 +9,42 @@
 #include "updater/native_file.h"
 
 namespace freshen {
-namespace {
-
-// A SHA-256 hash object with the memory CNG asks for; released in reverse order of creation.
-struct Sha256 {
-  UniqueAlgorithm provider;
-  std::unique_ptr<unsigned char[]> object;
-  UniqueHash hash;
-};
-
-NTSTATUS StartSha256(Sha256& s) {
-  NTSTATUS status = BCryptOpenAlgorithmProvider(s.provider.Put(), BCRYPT_SHA256_ALGORITHM, nullptr, 0);
+// The hash object gets the memory CNG asks for; members are released in reverse order.
+NTSTATUS Sha256Stream::Start() {
+  NTSTATUS status = BCryptOpenAlgorithmProvider(provider_.Put(), BCRYPT_SHA256_ALGORITHM, nullptr, 0);
   if (!NT_SUCCESS(status)) return status;
   DWORD objectLength = 0;
   ULONG got = 0;
-  status = BCryptGetProperty(s.provider.Get(), BCRYPT_OBJECT_LENGTH, reinterpret_cast<PUCHAR>(&objectLength),
+  status = BCryptGetProperty(provider_.Get(), BCRYPT_OBJECT_LENGTH, reinterpret_cast<PUCHAR>(&objectLength),
                              sizeof objectLength, &got, 0);
   if (!NT_SUCCESS(status)) return status;
-  s.object.reset(new (std::nothrow) unsigned char[objectLength]);
-  if (!s.object) return STATUS_INSUFFICIENT_RESOURCES;
-  return BCryptCreateHash(s.provider.Get(), s.hash.Put(), s.object.get(), objectLength, nullptr, 0, 0);
+  object_.reset(new (std::nothrow) unsigned char[objectLength]);
+  if (!object_) return STATUS_INSUFFICIENT_RESOURCES;
+  return BCryptCreateHash(provider_.Get(), hash_.Put(), object_.get(), objectLength, nullptr, 0, 0);
 }
 
-NTSTATUS FinishSha256(Sha256& s, Digest& digest) {
+NTSTATUS Sha256Stream::Add(const void* bytes, ULONG length) {
+  if (!hash_) return STATUS_INVALID_HANDLE;
+  return BCryptHashData(hash_.Get(), static_cast<PUCHAR>(const_cast<void*>(bytes)), length, 0);
+}
+
+NTSTATUS Sha256Stream::Finish(Digest& digest) {
+  if (!hash_) return STATUS_INVALID_HANDLE;
   DWORD length = 0;
   ULONG got = 0;
-  NTSTATUS status = BCryptGetProperty(s.provider.Get(), BCRYPT_HASH_LENGTH, reinterpret_cast<PUCHAR>(&length),
+  NTSTATUS status = BCryptGetProperty(provider_.Get(), BCRYPT_HASH_LENGTH, reinterpret_cast<PUCHAR>(&length),
                                       sizeof length, &got, 0);
   if (!NT_SUCCESS(status)) return status;
   Digest result(length);
-  status = BCryptFinishHash(s.hash.Get(), result.data(), length, 0);
+  status = BCryptFinishHash(hash_.Get(), result.data(), length, 0);
   if (NT_SUCCESS(status)) digest = std::move(result);
   return status;
 }
 
-}  // namespace
 
 NTSTATUS HashOpenFile(HANDLE file, Digest& digest) {
-  Sha256 sha;
-  NTSTATUS status = StartSha256(sha);
+  Sha256Stream sha;
+  NTSTATUS status = sha.Start();
   if (!NT_SUCCESS(status)) return status;
   // 64 KB blocks: with 4 KB ones the system calls alone cost a fifth of the hashing time.
   constexpr ULONG kBlock = 65536;
@@ -59,10 +56,10 @@ NTSTATUS HashOpenFile(HANDLE file, Digest& digest) {
     if (status == STATUS_END_OF_FILE) break;
     if (!NT_SUCCESS(status)) return status;
     if (io.Information == 0) break;
-    status = BCryptHashData(sha.hash.Get(), block.get(), static_cast<ULONG>(io.Information), 0);
+    status = sha.Add(block.get(), static_cast<ULONG>(io.Information));
     if (!NT_SUCCESS(status)) return status;
   }
-  return FinishSha256(sha, digest);
+  return sha.Finish(digest);
 }
 
 FileHash HashFile(const std::wstring& path, bool keepOpen) {
@@ -81,16 +78,16 @@ FileHash HashFile(const std::wstring& path, bool keepOpen) {
 }
 
 Digest HashBytes(std::string_view bytes) {
-  Sha256 sha;
+  Sha256Stream sha;
   Digest digest;
-  if (!NT_SUCCESS(StartSha256(sha))) return {};
+  if (!NT_SUCCESS(sha.Start())) return {};
   // BCryptHashData takes 32-bit lengths; feed larger inputs in pieces.
   while (!bytes.empty()) {
     const ULONG piece = static_cast<ULONG>(std::min<size_t>(bytes.size(), 0x40000000));
-    if (!NT_SUCCESS(BCryptHashData(sha.hash.Get(), reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data())), piece, 0))) return {};
+    if (!NT_SUCCESS(sha.Add(bytes.data(), piece))) return {};
     bytes.remove_prefix(piece);
   }
-  if (!NT_SUCCESS(FinishSha256(sha, digest))) return {};
+  if (!NT_SUCCESS(sha.Finish(digest))) return {};
   return digest;
 }
 

@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <winternl.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,19 @@ struct FileHash {
   NTSTATUS status = 0;  // the first failing status, or success
   Digest digest;        // empty on failure
   UniqueHandle file;    // the file, still open, when the caller asked to keep it
+};
+
+// A SHA-256 computation fed piece by piece (bytes as they are copied, a file block by block).
+class Sha256Stream {
+ public:
+  NTSTATUS Start();
+  NTSTATUS Add(const void* bytes, ULONG length);
+  NTSTATUS Finish(Digest& digest);
+
+ private:
+  UniqueAlgorithm provider_;
+  std::unique_ptr<unsigned char[]> object_;
+  UniqueHash hash_;
 };
 
 // The file's digest; with keepOpen the open handle is handed back on success.

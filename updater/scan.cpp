@@ -3,9 +3,11 @@
 #include <windows.h>
 
 #include <deque>
+#include <vector>
 
 #include "updater/hash.h"
 #include "updater/owner.h"
+#include "updater/parallel.h"
 
 namespace freshen {
 namespace {
@@ -16,24 +18,15 @@ struct FindTraits {  // FindFirstFileW
   static void Close(Value v) noexcept { ::FindClose(v); }
 };
 
-}  // namespace
-
-SFileMap HashInstalledFiles(const std::wstring& folder) {
-  SFileMap files;
-  std::wstring root = folder;
-  if (root.empty() || root.back() != L'\\') root.push_back(L'\\');
+// Every regular file below the folder (full paths), in the order the walk meets them.
+std::vector<std::wstring> ListInstalledFiles(const std::wstring& root) {
+  std::vector<std::wstring> found;
   std::deque<std::wstring> work = {root};
   while (!work.empty()) {
     const std::wstring entry = std::move(work.front());
     work.pop_front();
     if (entry.back() != L'\\') {
-      const FileHash hash = HashFile(entry);
-      if (NT_SUCCESS(hash.status)) {
-        SFile file;
-        file.path = entry.substr(root.size());
-        file.hash = HexDigest(hash.digest);
-        files[file.path] = std::move(file);
-      }
+      found.push_back(entry);
       continue;
     }
     WIN32_FIND_DATAW data = {};
@@ -46,6 +39,26 @@ SFileMap HashInstalledFiles(const std::wstring& folder) {
       if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
       work.push_back(entry + name + ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? L"\\" : L""));
     } while (FindNextFileW(find.Get(), &data));
+  }
+  return found;
+}
+
+}  // namespace
+
+SFileMap HashInstalledFiles(const std::wstring& folder) {
+  std::wstring root = folder;
+  if (root.empty() || root.back() != L'\\') root.push_back(L'\\');
+  const std::vector<std::wstring> paths = ListInstalledFiles(root);
+  // The files are hashed several at once; each result has its own slot.
+  std::vector<FileHash> hashes(paths.size());
+  ForEachIndex(paths.size(), [&](size_t i) { hashes[i] = HashFile(paths[i]); });
+  SFileMap files;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (!NT_SUCCESS(hashes[i].status)) continue;  // files that cannot be read are left out
+    SFile file;
+    file.path = paths[i].substr(root.size());
+    file.hash = HexDigest(hashes[i].digest);
+    files[file.path] = std::move(file);
   }
   return files;
 }

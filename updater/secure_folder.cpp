@@ -4,7 +4,6 @@
 #include <sddl.h>
 
 #include <memory>
-#include <new>
 
 namespace freshen {
 namespace {
@@ -112,22 +111,6 @@ UniqueHandle OpenEntry(const std::wstring& path, DWORD access) {
   HANDLE handle = CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   return UniqueHandle(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
-}
-
-// Renames the entry a handle is open on (it needs DELETE access) to a full path.
-bool RenameByHandle(HANDLE entry, const std::wstring& target, bool replace) {
-  // The rename takes the target's native path ("\??\" and the path); FILE_RENAME_INFO ends in
-  // the name, so the record is allocated with room for it and a NUL.
-  const std::wstring native = L"\\??\\" + target;
-  const size_t bytes = sizeof(FILE_RENAME_INFO) + (native.size() + 1) * sizeof(wchar_t);
-  std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[bytes]());
-  if (!buffer) return false;
-  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.get());
-  rename->ReplaceIfExists = replace ? TRUE : FALSE;
-  rename->RootDirectory = nullptr;
-  rename->FileNameLength = static_cast<DWORD>(native.size() * sizeof(wchar_t));
-  native.copy(rename->FileName, native.size());
-  return SetFileInformationByHandle(entry, FileRenameInfo, rename, static_cast<DWORD>(bytes)) != FALSE;
 }
 
 // Renames whatever is at the path out of the way: a link or junction itself, never what it
@@ -249,52 +232,6 @@ bool CreateSecureSubfolder(const std::wstring& secureFolder, const std::wstring&
     if (!ReadFolderFacts(folder, facts) || !facts.isFolder || facts.isReparsePoint) return false;
   }
   return true;
-}
-
-CheckedFile OpenCheckedFile(const std::wstring& path) {
-  CheckedFile checked;
-  // The path's own attributes too: under Wine only they show a Unix symbolic link.
-  const DWORD pathAttributes = GetFileAttributesW(path.c_str());
-  if (pathAttributes != INVALID_FILE_ATTRIBUTES &&
-      (pathAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
-    checked.error = ERROR_CANT_ACCESS_FILE;
-    return checked;
-  }
-  HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    checked.error = GetLastError();
-    return checked;
-  }
-  UniqueHandle file(handle);
-  BY_HANDLE_FILE_INFORMATION info = {};
-  if (!GetFileInformationByHandle(file.Get(), &info)) {
-    checked.error = GetLastError();
-    return checked;
-  }
-  if (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) {
-    checked.error = ERROR_CANT_ACCESS_FILE;
-    return checked;
-  }
-  const NTSTATUS status = HashOpenFile(file.Get(), checked.digest);
-  if (!NT_SUCCESS(status)) {
-    checked.digest.clear();
-    checked.error = RtlNtStatusToDosError(status);
-    if (checked.error == 0) checked.error = ERROR_READ_FAULT;
-    return checked;
-  }
-  checked.file = std::move(file);
-  return checked;
-}
-
-bool MoveCheckedFile(CheckedFile& checked, const std::wstring& target) {
-  return checked.file && RenameByHandle(checked.file.Get(), target, true);
-}
-
-bool DeleteCheckedFile(CheckedFile& checked) {
-  if (!checked.file) return false;
-  FILE_DISPOSITION_INFO disposition = {TRUE};
-  return SetFileInformationByHandle(checked.file.Get(), FileDispositionInfo, &disposition, sizeof disposition) != FALSE;
 }
 
 }  // namespace freshen

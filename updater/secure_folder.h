@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "updater/hash.h"
+#include "updater/checked_file.h"
 #include "updater/owner.h"
 
 namespace freshen {
@@ -74,23 +74,5 @@ bool EnsureSecureFolder(const std::wstring& path);
 // junction or file there, or a piece that is "." or ".." or holds ":" or "/", makes it fail.
 // The new levels take the secure folder's protection by inheritance.
 bool CreateSecureSubfolder(const std::wstring& secureFolder, const std::wstring& relative);
-
-// --- A file held for checking -----------------------------------------------------------
-
-// A file opened so that nobody else can write, delete or rename it while it is held (the
-// handle shares reading only), and hashed through that handle: the digest is of exactly the
-// bytes that stay there until the handle is dropped. A link or a folder is never opened.
-struct CheckedFile {
-  UniqueHandle file;  // read and delete access for this process; others may only read
-  Digest digest;      // empty when the file could not be opened or read
-  DWORD error = 0;    // why it failed, 0 on success
-};
-
-CheckedFile OpenCheckedFile(const std::wstring& path);
-// Moves the held file to the target (same volume, replacing a file there) through its own
-// handle, which stays open and still keeps the file from change. False when it failed.
-bool MoveCheckedFile(CheckedFile& checked, const std::wstring& target);
-// Marks the held file for deletion; it goes when the handle is dropped.
-bool DeleteCheckedFile(CheckedFile& checked);
 
 }  // namespace freshen

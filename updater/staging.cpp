@@ -1,7 +1,7 @@
 // Download, staging and installation of release and addon files.
 //
 // A staged file is installed only as the very file that passed its check: the copy in the
-// secure folder is opened as a CheckedFile (delete access for us, only reading shared), so
+// secure folder is made as a CheckedFile (delete access for us, only reading shared), so
 // while it is held nobody can write to it, replace it or rename it, and it is renamed into
 // place through that same handle. Where the install folder lies on another volume a rename is
 // impossible: the bytes are then copied out of the held handle and the staged copy deleted
@@ -15,6 +15,8 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <optional>
+#include <vector>
 
 #include "updater/console.h"
 #include "updater/folders.h"
@@ -23,6 +25,7 @@
 #include "updater/native_file.h"
 #include "updater/owner.h"
 #include "updater/secure_folder.h"
+#include "updater/stage_copies.h"
 
 namespace freshen {
 namespace {
@@ -45,25 +48,24 @@ bool IsUtilityItself(const std::wstring& path) {
 }
 
 // Copies the selected files into the secure folder and checks each copy again, keeping the
-// checked copies held.
+// checked copies held. The folders are made first, in path order; the copies then several at once.
 bool SecureAndHold(const std::wstring& fromFolder, const std::wstring& secureFolder, SFileMap& files, HeldFiles& held) {
   if (!AllConfined(files)) return false;
+  std::vector<const std::wstring*> paths;
+  std::vector<CopyToStage> copies;
+  std::wstring lastFolder;
   for (auto& [path, file] : files) {
     if (file.state != 1 && file.state != 2) continue;
-    const std::wstring source = fromFolder + L"\\" + path;
-    const std::wstring copy = secureFolder + L"\\" + path;
     const std::wstring part = SplitPath(path).first;
     // The folders below the secure folder are made the same safe way, never through a link.
-    if (!part.empty() && !CreateSecureSubfolder(secureFolder, part.substr(1))) return false;
-    if (!CopyFileW(source.c_str(), copy.c_str(), FALSE)) return false;
-    CheckedFile checked = OpenCheckedFile(copy);
-    if (!checked.file || HexDigest(checked.digest) != file.hash) {
-      checked.file.Reset();
-      DeleteFileW(copy.c_str());
-      return false;
-    }
-    held[path] = std::move(checked);
+    if (!part.empty() && part != lastFolder && !CreateSecureSubfolder(secureFolder, part.substr(1))) return false;
+    lastFolder = part;
+    paths.push_back(&path);
+    copies.push_back({fromFolder + L"\\" + path, secureFolder + L"\\" + path, file.hash});
   }
+  std::optional<std::vector<CheckedFile>> staged = StageCopies(copies);
+  if (!staged) return false;
+  for (size_t i = 0; i < paths.size(); ++i) held[*paths[i]] = std::move((*staged)[i]);
   return true;
 }
 

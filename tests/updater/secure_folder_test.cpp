@@ -5,57 +5,19 @@
 #include <sddl.h>
 
 #include "tests/support/scratch.h"
+#include "tests/support/unix_link.h"
 #include "updater/hash.h"
 #include "updater/secure_folder.h"
 
 using namespace freshen;
 using testing_support::ReadBytes;
+using testing_support::MakeUnixLink;
 using testing_support::ScratchFolder;
 using testing_support::WriteBytes;
 
 namespace {
 
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-// The Linux path of a Windows path in this Wine environment.
-std::string UnixPathOf(const std::wstring& path) {
-  using ToUnix = char*(CDECL*)(const wchar_t*);
-  const auto toUnix = reinterpret_cast<ToUnix>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
-  if (!toUnix) return {};
-  char* unix = toUnix(path.c_str());
-  if (!unix) return {};
-  std::string result = unix;
-  HeapFree(GetProcessHeap(), 0, unix);
-  return result;
-}
-
-// A Unix symbolic link at `link` to `target`, made by the Linux ln: Wine shows it as a reparse
-// point, the way a junction or a link looks on Windows.
-bool MakeUnixLink(const std::wstring& target, const std::wstring& link) {
-  const std::string from = UnixPathOf(target), to = UnixPathOf(link);
-  if (from.empty() || to.empty()) return false;
-  const std::wstring line = L"Z:\\bin\\ln -s \"" + std::wstring(from.begin(), from.end()) + L"\" \"" +
-                            std::wstring(to.begin(), to.end()) + L"\"";
-  // The Windows process Wine gives for a Linux program cannot be waited for, and it ends before
-  // that program has done its work: the link itself is waited for instead.
-  STARTUPINFOW si = {};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi = {};
-  std::wstring command = line;
-  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  for (int i = 0; i < 100; ++i) {
-    WIN32_FIND_DATAW data = {};
-    HANDLE find = FindFirstFileW(link.c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-      FindClose(find);
-      return true;
-    }
-    Sleep(50);
-  }
-  return false;
-}
 
 // The entries of a folder whose name begins with the stem, other than the stem itself.
 std::vector<std::wstring> MovedAside(const std::wstring& folder, const std::wstring& stem) {
@@ -225,60 +187,6 @@ TEST(CreateSecureSubfolder, CreatesLevelsButNeverThroughALink) {
   }
   EXPECT_FALSE(Exists(elsewhere + L"\\deeper"));
   EXPECT_FALSE(Exists(scratch / L"outside"));
-}
-
-TEST(CheckedFile, NobodyElseChangesItWhileItIsHeld) {
-  ScratchFolder scratch;
-  const std::wstring path = scratch / L"setup.exe";
-  ASSERT_TRUE(WriteBytes(path, "checked bytes"));
-  CheckedFile checked = OpenCheckedFile(path);
-  ASSERT_TRUE(checked.file);
-  EXPECT_EQ(checked.error, 0u);
-  EXPECT_EQ(checked.digest, HashBytes("checked bytes"));
-
-  // Reading is shared; writing, deleting and renaming are not.
-  EXPECT_EQ(ReadBytes(path), "checked bytes");
-  HANDLE writer = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
-  EXPECT_EQ(writer, INVALID_HANDLE_VALUE);
-  if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
-  EXPECT_FALSE(DeleteFileW(path.c_str()));
-  EXPECT_FALSE(MoveFileExW(path.c_str(), (scratch / L"renamed.exe").c_str(), 0));
-  EXPECT_FALSE(CopyFileW((scratch / L"nothing").c_str(), path.c_str(), FALSE));
-
-  // Moved through its own handle, which still holds it afterwards.
-  const std::wstring target = scratch / L"installed.exe";
-  ASSERT_TRUE(WriteBytes(target, "old"));
-  ASSERT_TRUE(MoveCheckedFile(checked, target));
-  EXPECT_FALSE(Exists(path));
-  EXPECT_EQ(ReadBytes(target), "checked bytes");
-  EXPECT_FALSE(DeleteFileW(target.c_str()));
-  checked.file.Reset();
-  EXPECT_TRUE(DeleteFileW(target.c_str()));
-}
-
-TEST(CheckedFile, DeletedThroughItsHandleAndNeverALink) {
-  ScratchFolder scratch;
-  const std::wstring path = scratch / L"bad.exe";
-  ASSERT_TRUE(WriteBytes(path, "bad"));
-  {
-    CheckedFile checked = OpenCheckedFile(path);
-    ASSERT_TRUE(checked.file);
-    EXPECT_TRUE(DeleteCheckedFile(checked));
-  }
-  EXPECT_FALSE(Exists(path));
-
-  // Wine shows a Unix link to a file as the file itself; a link to a folder shows.
-  const std::wstring real = scratch / L"real";
-  ASSERT_TRUE(CreateDirectoryW(real.c_str(), nullptr));
-  ASSERT_TRUE(MakeUnixLink(real, scratch / L"link.exe"));
-  const CheckedFile link = OpenCheckedFile(scratch / L"link.exe");
-  EXPECT_FALSE(link.file);
-  EXPECT_NE(link.error, 0u);
-  EXPECT_TRUE(link.digest.empty());
-  EXPECT_FALSE(OpenCheckedFile(scratch.Path()).file);  // a folder
-  const CheckedFile missing = OpenCheckedFile(scratch / L"missing.exe");
-  EXPECT_EQ(missing.error, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 }
 
 }  // namespace

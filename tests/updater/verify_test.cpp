@@ -2,6 +2,9 @@
 
 #include <ntstatus.h>
 
+#include <string>
+#include <vector>
+
 #include "tests/support/scratch.h"
 #include "tests/updater/freshen_test_support.h"
 #include "updater/hash.h"
@@ -95,6 +98,32 @@ TEST(Hashing, DigestsOfFilesAndBytes) {
     EXPECT_FALSE(hash.file);  // closed unless asked to keep it
   }
   EXPECT_EQ(HashFile(scratch / L"missing").status, STATUS_OBJECT_NAME_NOT_FOUND);
+}
+
+TEST(Hashing, PiecesGiveTheDigestOfTheWhole) {
+  std::string bytes(200000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
+  // Where the bytes are cut: never, at the start, inside a SHA-256 block, at a block's end, often.
+  const std::vector<std::vector<size_t>> cuts = {{}, {0}, {1}, {63}, {64}, {65}, {100, 100, 5000}, {65536, 131072}};
+  for (const std::vector<size_t>& at : cuts) {
+    SCOPED_TRACE(at.size() ? at.front() : 0);
+    Sha256Stream sha;
+    ASSERT_TRUE(NT_SUCCESS(sha.Start()));
+    size_t from = 0;
+    for (size_t cut : at) {
+      ASSERT_TRUE(NT_SUCCESS(sha.Add(bytes.data() + from, static_cast<ULONG>(cut - from))));
+      from = cut;
+    }
+    ASSERT_TRUE(NT_SUCCESS(sha.Add(bytes.data() + from, static_cast<ULONG>(bytes.size() - from))));
+    Digest digest;
+    ASSERT_TRUE(NT_SUCCESS(sha.Finish(digest)));
+    EXPECT_EQ(digest, HashBytes(bytes));
+  }
+  Sha256Stream unstarted;  // a stream that was never started hashes nothing
+  Digest none;
+  EXPECT_FALSE(NT_SUCCESS(unstarted.Add("x", 1)));
+  EXPECT_FALSE(NT_SUCCESS(unstarted.Finish(none)));
+  EXPECT_TRUE(none.empty());
 }
 
 TEST(Hashing, KeepsTheFileOpenWhenAsked) {
