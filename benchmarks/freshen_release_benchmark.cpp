@@ -45,7 +45,6 @@ bool RunWindowsCommand(std::wstring line) {
   return GetExitCodeProcess(process.Get(), &code) && code == 0;
 }
 
-
 std::string Bytes(size_t size, int seed) {
   std::string bytes(size, '\0');
   for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + static_cast<size_t>(seed)) % 251);
