@@ -10,51 +10,19 @@
 #include <cstdio>
 #include <string>
 
+#include "benchmarks/build_machine.h"
+#include "benchmarks/ratio.h"
 #include "updater/hash.h"
 #include "updater/http.h"
 #include "updater/native_file.h"
-#include "updater/owner.h"
 
 namespace {
 
+using benchmarks::Report;
+using benchmarks::RunOnBuildMachine;
+using benchmarks::Seconds;
+
 constexpr size_t kSize = size_t{256} * 1024 * 1024;
-
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-// Runs a shell command line of the build machine and waits for it. Wine does not wait for
-// Linux programs (their process ends at once with code 1), so the shell leaves curl's exit
-// status in a file and the wait is a poll for that file.
-bool RunOnBuildMachine(const std::string& command) {
-  const std::string statusFile = PROJECT_BINARY_DIR "/benchmarks/curl-status-" + std::to_string(GetCurrentProcessId());
-  std::wstring line = L"sh -c \"";
-  for (char c : command + "; echo $? >" + statusFile + ".part && mv " + statusFile + ".part " + statusFile) {
-    line.push_back(static_cast<wchar_t>(c));
-  }
-  line += L"\"";
-  STARTUPINFOW si = {};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi = {};
-  if (!CreateProcessW(L"Z:\\bin\\sh", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
-  freshen::UniqueHandle process(pi.hProcess), thread(pi.hThread);
-  std::wstring status = L"Z:";
-  for (char c : statusFile) status.push_back(c == '/' ? L'\\' : static_cast<wchar_t>(c));
-  const ULONGLONG deadline = GetTickCount64() + 600000;
-  while (GetFileAttributesW(status.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    if (GetTickCount64() > deadline) return false;
-    Sleep(1);
-  }
-  const auto code = freshen::LoadFile(status, 64);
-  DeleteFileW(status.c_str());
-  return code && code->rfind("0", 0) == 0;
-}
-
-void Report(const char* what, double measured, double floor, double aim) {
-  const double ratio = measured / floor;
-  std::printf("%-44s %8.3f s  floor %8.3f s  ratio %5.2f  (aim %.2f: %s)\n", what, measured, floor, ratio, aim,
-              ratio <= aim ? "met" : "MISSED");
-}
 
 }  // namespace
 
@@ -83,7 +51,7 @@ int wmain() {
     std::printf("the digests differ\n");
     return 1;
   }
-  Report("HashFile, 256 MB (floor: SHA-256 in memory)", hashFile, floorHash, 1.25);
+  Report("HashFile, 256 MB (floor: SHA-256 in memory)", hashFile, floorHash, 1.25, 44);
 
   const std::wstring url = L"https://localhost/bytes/" + std::to_wstring(kSize);
   start = std::chrono::steady_clock::now();
@@ -101,6 +69,6 @@ int wmain() {
     std::printf("curl did not fetch the body\n");
     return 1;
   }
-  Report("FetchUrl, 256 MB (floor: curl)", fetch, curlTime, 1.5);
+  Report("FetchUrl, 256 MB (floor: curl)", fetch, curlTime, 1.5, 44);
   return 0;
 }

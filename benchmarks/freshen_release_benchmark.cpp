@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <string>
 
+#include "benchmarks/build_machine.h"
+#include "benchmarks/ratio.h"
 #include "updater/hash.h"
 #include "updater/native_file.h"
 #include "updater/owner.h"
@@ -19,47 +21,17 @@
 
 namespace {
 
+using benchmarks::Report;
+using benchmarks::RunOnBuildMachine;
+using benchmarks::Seconds;
+using benchmarks::WindowsPath;
+
 constexpr int kScanFiles = 2000;
 constexpr size_t kScanFileSize = size_t{500} * 1024 * 1024 / kScanFiles;
 constexpr int kApplyFiles = 200;
 constexpr size_t kApplyFileSize = 256 * 1024;
 
 const std::string kRoot = PROJECT_BINARY_DIR "/benchmarks/release-" + std::to_string(GetCurrentProcessId());
-
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-std::wstring WindowsPath(const std::string& linux) {
-  std::wstring path = L"Z:";
-  for (char c : linux) path.push_back(c == '/' ? L'\\' : static_cast<wchar_t>(c));
-  return path;
-}
-
-// Runs a shell command line of the build machine and waits for it. Wine does not wait for
-// Linux programs, so the shell leaves its exit status in a file and the wait polls for it.
-bool RunOnBuildMachine(const std::string& command) {
-  const std::string statusFile = kRoot + "-status";
-  std::wstring line = L"sh -c \"";
-  for (char c : command + "; echo $? >" + statusFile + ".part && mv " + statusFile + ".part " + statusFile) {
-    line.push_back(static_cast<wchar_t>(c));
-  }
-  line += L"\"";
-  STARTUPINFOW si = {};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi = {};
-  if (!CreateProcessW(L"Z:\\bin\\sh", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
-  freshen::UniqueHandle process(pi.hProcess), thread(pi.hThread);
-  const std::wstring status = WindowsPath(statusFile);
-  const ULONGLONG deadline = GetTickCount64() + 600000;
-  while (GetFileAttributesW(status.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    if (GetTickCount64() > deadline) return false;
-    Sleep(1);
-  }
-  const auto code = freshen::LoadFile(status, 64);
-  DeleteFileW(status.c_str());
-  return code && code->rfind("0", 0) == 0;
-}
 
 // Runs a command line of the Windows environment and waits for it; true when it exited 0.
 bool RunWindowsCommand(std::wstring line) {
@@ -71,12 +43,6 @@ bool RunWindowsCommand(std::wstring line) {
   if (WaitForSingleObject(process.Get(), 600000) != WAIT_OBJECT_0) return false;
   DWORD code = 1;
   return GetExitCodeProcess(process.Get(), &code) && code == 0;
-}
-
-void Report(const char* what, double measured, double floor, double aim) {
-  const double ratio = measured / floor;
-  std::printf("%-52s %8.3f s  floor %8.3f s  ratio %5.2f  (aim %.2f: %s)\n", what, measured, floor, ratio, aim,
-              ratio <= aim ? "met" : "MISSED");
 }
 
 std::string Bytes(size_t size, int seed) {
@@ -116,7 +82,7 @@ int wmain() {
     std::printf("the scan did not see every file, or sha256sum failed\n");
     return 1;
   }
-  Report("scan, 2,000 files of 500 MB (floor: sha256sum)", scan, sha256sum, 1.5);
+  Report("scan, 2,000 files of 500 MB (floor: sha256sum)", scan, sha256sum, 1.5, 52);
 
   // The apply: 200 downloaded files replace older ones in the target folder.
   const std::wstring from = root + L"\\downloads";
@@ -146,7 +112,7 @@ int wmain() {
     std::printf("the apply installed %d files, or cp failed\n", applied);
     return 1;
   }
-  Report("apply, 200 files of 256 KB (floor: cp)", apply, cp, 2.0);
+  Report("apply, 200 files of 256 KB (floor: cp)", apply, cp, 2.0, 52);
 
   // For comparison, in the same environment: the Windows command shell's copy of the same
   // files (its own start, measured alone, left out), and the SHA-256 of their bytes through

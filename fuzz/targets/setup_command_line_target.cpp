@@ -9,20 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/engine/input_text.h"
 #include "fuzz/engine/runner.h"
 #include "setup/arguments.h"
 #include "setup/command_line.h"
 
 namespace {
-
-std::wstring Widen(std::string bytes) {
-  bytes = bytes.substr(0, bytes.find('\0'));
-  if (bytes.empty()) return {};
-  const int size = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-  std::wstring text(size > 0 ? size : 0, L'\0');
-  if (size > 0) MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), size);
-  return text;
-}
 
 wchar_t AsciiLower(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
 
@@ -48,7 +40,7 @@ bool EqualAnyCase(const std::wstring& a, const std::wstring& b) {
 }
 
 std::string CheckCommandLine(const std::string& input) {
-  const std::wstring line = Widen(input);
+  const std::wstring line = fuzz::CommandLineText(input);
   // The stand-in program name put in front stays apart from the first real argument.
   const std::vector<std::wstring> split = SplitCommandLine(line.empty() ? std::wstring(L"x") : L"x " + line);
   if (split.empty() || split[0] != L"x") return "the stand-in program name was not the first argument";

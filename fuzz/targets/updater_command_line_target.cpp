@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 
+#include "fuzz/engine/input_text.h"
 #include "fuzz/engine/runner.h"
 #include "updater/command_line.h"
 #include "updater/folders.h"
@@ -14,15 +15,6 @@
 #include "updater/run.h"
 
 namespace {
-
-std::wstring Widen(std::string bytes) {
-  bytes = bytes.substr(0, bytes.find('\0'));
-  if (bytes.empty()) return {};
-  const int size = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-  std::wstring text(size > 0 ? size : 0, L'\0');
-  if (size > 0) MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), size);
-  return text;
-}
 
 // True when the characters of `part` occur in `whole` in the same order (not necessarily side
 // by side), starting at `from`, which moves past the last one matched.
@@ -44,7 +36,7 @@ bool IsSuffixOfAny(const std::wstring& value, const freshen::Arguments& args) {
 
 std::string CheckCommandLine(const std::string& input) {
   using namespace freshen;
-  const std::wstring line = Widen(input);
+  const std::wstring line = fuzz::CommandLineText(input);
   const std::wstring tail = CommandTail(line);
   if (tail.size() > line.size() || line.compare(line.size() - tail.size(), tail.size(), tail) != 0) {
     return "the tail is not the end of the command line";

@@ -10,76 +10,21 @@
 #include "setup/elevation.h"
 #include "setup/page_texts.h"
 #include "setup/setup_page.h"
-#include "shared/owner.h"
 #include "shared/steam.h"
+#include "tests/support/accessible_reader.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/com.h"
 
 namespace {
 
+using testing_support::Child;
+using testing_support::ChildRead;
+using testing_support::ClientObject;
+using testing_support::ReadChild;
+using testing_support::ReadChildren;
+using testing_support::UniqueVariant;
 using ui::UniqueCom;
 using ui_testing::Pump;
-
-struct BstrTraits {
-  using Value = BSTR;
-  static Value Invalid() noexcept { return nullptr; }
-  static void Close(Value v) noexcept { SysFreeString(v); }
-};
-using UniqueBstr = Owner<BstrTraits>;
-
-struct Variant {  // cleared on every path
-  Variant() { VariantInit(&value); }
-  ~Variant() { VariantClear(&value); }
-  Variant(const Variant&) = delete;
-  Variant& operator=(const Variant&) = delete;
-  VARIANT value;
-};
-
-VARIANT Child(long id) {
-  VARIANT v = {};
-  v.vt = VT_I4;
-  v.lVal = id;
-  return v;
-}
-
-UniqueCom<IAccessible> ClientObject(HWND window) {
-  UniqueCom<IAccessible> object;
-  EXPECT_EQ(AccessibleObjectFromWindow(window, OBJID_CLIENT, __uuidof(IAccessible),
-                                       reinterpret_cast<void**>(object.Put())),
-            S_OK);
-  return object;
-}
-
-// What a reader reads of one child, or of the page itself with id 0.
-struct Read {
-  long role = 0;
-  std::wstring name;
-  std::wstring defaultAction;
-  long state = 0;
-};
-
-Read ReadChild(IAccessible* object, long id) {
-  Read read;
-  UniqueBstr name, action;
-  object->get_accName(Child(id), name.Put());
-  object->get_accDefaultAction(Child(id), action.Put());
-  read.name = name ? std::wstring(name.Get()) : std::wstring();
-  read.defaultAction = action ? std::wstring(action.Get()) : std::wstring();
-  Variant role, state;
-  EXPECT_EQ(object->get_accRole(Child(id), &role.value), S_OK);
-  EXPECT_EQ(object->get_accState(Child(id), &state.value), S_OK);
-  read.role = role.value.vt == VT_I4 ? role.value.lVal : -1;
-  read.state = state.value.vt == VT_I4 ? state.value.lVal : -1;
-  return read;
-}
-
-std::vector<Read> ReadChildren(IAccessible* object) {
-  LONG count = 0;
-  EXPECT_EQ(object->get_accChildCount(&count), S_OK);
-  std::vector<Read> children;
-  for (long id = 1; id <= count; ++id) children.push_back(ReadChild(object, id));
-  return children;
-}
 
 // Dispatches what waits for this thread; true when a quit message was among it.
 bool PumpSeeingQuit() {
@@ -101,10 +46,10 @@ void ExpectReaderSees(HWND window, const wchar_t* title, const std::vector<std::
                       const std::vector<std::wstring>& texts) {
   UniqueCom<IAccessible> client = ClientObject(window);
   ASSERT_TRUE(client);
-  const Read self = ReadChild(client.Get(), CHILDID_SELF);
+  const ChildRead self = ReadChild(client.Get(), CHILDID_SELF);
   EXPECT_EQ(self.role, ROLE_SYSTEM_CLIENT);
   EXPECT_EQ(self.name, title);
-  const std::vector<Read> children = ReadChildren(client.Get());
+  const std::vector<ChildRead> children = ReadChildren(client.Get());
   ASSERT_EQ(children.size(), buttons.size() + texts.size());
   for (size_t i = 0; i < buttons.size(); ++i) {
     SCOPED_TRACE(testing::Message() << "button " << i);
@@ -114,16 +59,16 @@ void ExpectReaderSees(HWND window, const wchar_t* title, const std::vector<std::
     EXPECT_EQ(children[i].state, i == 0 ? kFocusedDefault : STATE_SYSTEM_FOCUSABLE);
   }
   for (size_t i = 0; i < texts.size(); ++i) {
-    const Read& read = children[buttons.size() + i];
+    const ChildRead& read = children[buttons.size() + i];
     SCOPED_TRACE(testing::Message() << "text " << i);
     EXPECT_EQ(read.role, ROLE_SYSTEM_STATICTEXT);
     EXPECT_EQ(read.name, texts[i]);
     EXPECT_EQ(read.state, STATE_SYSTEM_READONLY);
   }
-  Variant focused;
-  EXPECT_EQ(client.Get()->get_accFocus(&focused.value), S_OK);
-  EXPECT_EQ(focused.value.vt, VT_I4);
-  EXPECT_EQ(focused.value.lVal, 1);
+  UniqueVariant focused;
+  EXPECT_EQ(client.Get()->get_accFocus(focused.Put()), S_OK);
+  EXPECT_EQ(focused.Get().vt, VT_I4);
+  EXPECT_EQ(focused.Get().lVal, 1);
 }
 
 std::vector<std::wstring> TextsOf(const ui::Page& page) {

@@ -12,6 +12,7 @@
 #include "launcher/settings_page.h"
 #include "shared/handles.h"
 #include "shared/paths.h"
+#include "tests/support/accessible_reader.h"
 #include "tests/support/scratch.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/com.h"
@@ -19,87 +20,17 @@
 
 namespace {
 
+using testing_support::Child;
+using testing_support::ChildRead;
+using testing_support::ClientObject;
+using testing_support::ReadChild;
+using testing_support::ReadChildren;
+using testing_support::ReadText;
+using testing_support::UniqueBstr;
+using testing_support::UniqueVariant;
 using ui::UniqueCom;
 using ui_testing::Pump;
 using ui_testing::SamplePage;
-
-struct BstrTraits {
-  using Value = BSTR;
-  static Value Invalid() noexcept { return nullptr; }
-  static void Close(Value v) noexcept { SysFreeString(v); }
-};
-using UniqueBstr = Owner<BstrTraits>;
-
-// A VARIANT that may hold an interface: cleared on every path.
-struct Variant {
-  Variant() { VariantInit(&value); }
-  ~Variant() { VariantClear(&value); }
-  Variant(const Variant&) = delete;
-  Variant& operator=(const Variant&) = delete;
-  VARIANT value;
-};
-
-VARIANT Child(long id) {
-  VARIANT v = {};
-  v.vt = VT_I4;
-  v.lVal = id;
-  return v;
-}
-
-UniqueCom<IAccessible> ClientObject(HWND window) {
-  UniqueCom<IAccessible> object;
-  const HRESULT hr =
-      AccessibleObjectFromWindow(window, OBJID_CLIENT, __uuidof(IAccessible), reinterpret_cast<void**>(object.Put()));
-  EXPECT_EQ(hr, S_OK);
-  return object;
-}
-
-// What a reader reads of one child, or of the page itself with id 0.
-struct Read {
-  HRESULT child = E_FAIL;  // get_accChild: S_FALSE for a simple element
-  bool isObject = false;   // get_accChild gave an object of its own (an edit field)
-  long role = 0;
-  std::wstring name;
-  std::wstring description;
-  std::wstring defaultAction;
-  long state = 0;
-  RECT screen = {};
-};
-
-std::wstring Text(HRESULT (IAccessible::*get)(VARIANT, BSTR*), IAccessible* object, long id) {
-  UniqueBstr text;
-  (object->*get)(Child(id), text.Put());
-  return text ? std::wstring(text.Get()) : std::wstring();
-}
-
-Read ReadChild(IAccessible* object, long id) {
-  Read read;
-  if (id != CHILDID_SELF) {
-    UniqueCom<IDispatch> child;
-    read.child = object->get_accChild(Child(id), child.Put());
-    read.isObject = child.Valid();
-  }
-  read.name = Text(&IAccessible::get_accName, object, id);
-  read.description = Text(&IAccessible::get_accDescription, object, id);
-  read.defaultAction = Text(&IAccessible::get_accDefaultAction, object, id);
-  Variant role, state;
-  EXPECT_EQ(object->get_accRole(Child(id), &role.value), S_OK);
-  EXPECT_EQ(object->get_accState(Child(id), &state.value), S_OK);
-  read.role = role.value.vt == VT_I4 ? role.value.lVal : -1;
-  read.state = state.value.vt == VT_I4 ? state.value.lVal : -1;
-  LONG x = 0, y = 0, w = 0, h = 0;
-  EXPECT_EQ(object->accLocation(&x, &y, &w, &h, Child(id)), S_OK);
-  read.screen = {x, y, x + w, y + h};
-  return read;
-}
-
-std::vector<Read> ReadChildren(IAccessible* object) {
-  LONG count = 0;
-  EXPECT_EQ(object->get_accChildCount(&count), S_OK);
-  std::vector<Read> children;
-  for (long id = 1; id <= count; ++id) children.push_back(ReadChild(object, id));
-  return children;
-}
 
 RECT OnScreen(HWND window, RECT rect) {
   MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&rect), 2);
@@ -112,12 +43,12 @@ bool HasWords(const std::wstring& text) { return text.find_first_not_of(L" \t\r\
 
 // The tree shows exactly the page's buttons, then its texts, then `fields` edit fields.
 void ExpectTreeShowsPage(IAccessible* object, const ui::Page& page, size_t fields = 0) {
-  const std::vector<Read> children = ReadChildren(object);
+  const std::vector<ChildRead> children = ReadChildren(object);
   size_t at = 0;
   for (const ui::Button& button : page.buttons) {
     SCOPED_TRACE(testing::Message() << "button " << button.id);
     ASSERT_LT(at, children.size());
-    const Read& read = children[at++];
+    const ChildRead& read = children[at++];
     EXPECT_EQ(read.child, S_FALSE);
     EXPECT_EQ(read.role, ROLE_SYSTEM_PUSHBUTTON);
     EXPECT_EQ(read.name, button.label);
@@ -131,7 +62,7 @@ void ExpectTreeShowsPage(IAccessible* object, const ui::Page& page, size_t field
     if (!HasWords(text.text)) continue;
     SCOPED_TRACE(testing::Message() << "text " << testing::PrintToString(text.text));
     ASSERT_LT(at, children.size());
-    const Read& read = children[at++];
+    const ChildRead& read = children[at++];
     EXPECT_EQ(read.child, S_FALSE);
     EXPECT_EQ(read.role, ROLE_SYSTEM_STATICTEXT);
     EXPECT_EQ(read.name, text.text);
@@ -179,7 +110,7 @@ TEST_F(AccessibilityTest, TreeShowsThePageItsButtonsAndTexts) {
   ASSERT_TRUE(client);
   ExpectTreeShowsPage(client.Get(), page);
 
-  const Read self = ReadChild(client.Get(), CHILDID_SELF);
+  const ChildRead self = ReadChild(client.Get(), CHILDID_SELF);
   EXPECT_EQ(self.role, ROLE_SYSTEM_CLIENT);
   EXPECT_EQ(self.name, L"Sample page title");
   EXPECT_EQ(self.state & (STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_FOCUSED), STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_FOCUSED);
@@ -190,10 +121,10 @@ TEST_F(AccessibilityTest, TreeShowsThePageItsButtonsAndTexts) {
   // The focused button: focused and the default one, as Enter presses it.
   ASSERT_EQ(page.focus, 0);
   EXPECT_EQ(ReadChild(client.Get(), 1).state, STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_FOCUSED | STATE_SYSTEM_DEFAULT);
-  Variant focused;
-  EXPECT_EQ(client.Get()->get_accFocus(&focused.value), S_OK);
-  EXPECT_EQ(focused.value.vt, VT_I4);
-  EXPECT_EQ(focused.value.lVal, 1);
+  UniqueVariant focused;
+  EXPECT_EQ(client.Get()->get_accFocus(focused.Put()), S_OK);
+  EXPECT_EQ(focused.Get().vt, VT_I4);
+  EXPECT_EQ(focused.Get().lVal, 1);
 
   // The parent is the system's object of the window itself (Wine answers few of its calls).
   UniqueCom<IDispatch> parent;
@@ -228,33 +159,33 @@ TEST_F(AccessibilityTest, HitTestAndNavigationFindTheChildren) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Variant hit;
-    EXPECT_EQ(client.Get()->accHitTest(c.point.x, c.point.y, &hit.value), c.vt == VT_EMPTY ? S_FALSE : S_OK);
-    EXPECT_EQ(hit.value.vt, c.vt);
+    UniqueVariant hit;
+    EXPECT_EQ(client.Get()->accHitTest(c.point.x, c.point.y, hit.Put()), c.vt == VT_EMPTY ? S_FALSE : S_OK);
+    EXPECT_EQ(hit.Get().vt, c.vt);
     if (c.vt == VT_I4) {
-      EXPECT_EQ(hit.value.lVal, c.child);
+      EXPECT_EQ(hit.Get().lVal, c.child);
     }
   }
 
   LONG count = 0;
   client.Get()->get_accChildCount(&count);
   // From the first child to the last one by one, and back.
-  Variant at;
-  ASSERT_EQ(client.Get()->accNavigate(NAVDIR_FIRSTCHILD, Child(CHILDID_SELF), &at.value), S_OK);
-  long id = at.value.lVal, steps = 0;
+  UniqueVariant at;
+  ASSERT_EQ(client.Get()->accNavigate(NAVDIR_FIRSTCHILD, Child(CHILDID_SELF), at.Put()), S_OK);
+  long id = at.Get().lVal, steps = 0;
   EXPECT_EQ(id, 1);
   for (;;) {
-    Variant next;
-    if (client.Get()->accNavigate(NAVDIR_NEXT, Child(id), &next.value) != S_OK) break;
-    EXPECT_EQ(next.value.lVal, id + 1);
-    id = next.value.lVal;
+    UniqueVariant next;
+    if (client.Get()->accNavigate(NAVDIR_NEXT, Child(id), next.Put()) != S_OK) break;
+    EXPECT_EQ(next.Get().lVal, id + 1);
+    id = next.Get().lVal;
     ++steps;
   }
   EXPECT_EQ(id, count);
   EXPECT_EQ(steps, count - 1);
-  Variant back;
-  EXPECT_EQ(client.Get()->accNavigate(NAVDIR_PREVIOUS, Child(count), &back.value), S_OK);
-  EXPECT_EQ(back.value.lVal, count - 1);
+  UniqueVariant back;
+  EXPECT_EQ(client.Get()->accNavigate(NAVDIR_PREVIOUS, Child(count), back.Put()), S_OK);
+  EXPECT_EQ(back.Get().lVal, count - 1);
 }
 
 TEST_F(AccessibilityTest, DefaultActionPressesLaterAsAClickDoes) {
@@ -373,9 +304,9 @@ TEST_F(AccessibilityTest, RelayoutTellsReadersWhatChanged) {
     page.Relayout();
     Pump();
     EXPECT_EQ(changeEvents, c.events);
-    Variant state;
-    EXPECT_EQ(client.Get()->get_accState(Child(2), &state.value), S_OK);
-    EXPECT_EQ(state.value.lVal & STATE_SYSTEM_UNAVAILABLE, c.enabled ? 0 : STATE_SYSTEM_UNAVAILABLE);
+    UniqueVariant state;
+    EXPECT_EQ(client.Get()->get_accState(Child(2), state.Put()), S_OK);
+    EXPECT_EQ(state.Get().lVal & STATE_SYSTEM_UNAVAILABLE, c.enabled ? 0 : STATE_SYSTEM_UNAVAILABLE);
     EXPECT_EQ(ReadChild(client.Get(), 1).name, c.caption);
   }
 }
@@ -386,15 +317,15 @@ TEST_F(AccessibilityTest, ObjectOfAPageThatHasGoneIsDisconnected) {
   DestroyWindow(page.hwnd);
   LONG count = 0;
   UniqueBstr text;
-  Variant variant;
+  UniqueVariant variant;
   UniqueCom<IDispatch> dispatch;
   UINT typeInfos = 0;
   LONG x = 0, y = 0, w = 0, h = 0, topic = 0;
   const HRESULT results[] = {
       client.Get()->get_accChildCount(&count),
       client.Get()->get_accName(Child(1), text.Put()),
-      client.Get()->get_accRole(Child(CHILDID_SELF), &variant.value),
-      client.Get()->get_accState(Child(1), &variant.value),
+      client.Get()->get_accRole(Child(CHILDID_SELF), variant.Put()),
+      client.Get()->get_accState(Child(1), variant.Put()),
       client.Get()->get_accParent(dispatch.Put()),
       client.Get()->get_accChild(Child(1), dispatch.Put()),
       client.Get()->get_accDescription(Child(1), text.Put()),
@@ -403,12 +334,12 @@ TEST_F(AccessibilityTest, ObjectOfAPageThatHasGoneIsDisconnected) {
       client.Get()->get_accHelpTopic(text.Put(), Child(1), &topic),
       client.Get()->get_accKeyboardShortcut(Child(1), text.Put()),
       client.Get()->get_accDefaultAction(Child(1), text.Put()),
-      client.Get()->get_accFocus(&variant.value),
-      client.Get()->get_accSelection(&variant.value),
+      client.Get()->get_accFocus(variant.Put()),
+      client.Get()->get_accSelection(variant.Put()),
       client.Get()->accSelect(SELFLAG_TAKEFOCUS, Child(1)),
       client.Get()->accLocation(&x, &y, &w, &h, Child(1)),
-      client.Get()->accNavigate(NAVDIR_FIRSTCHILD, Child(CHILDID_SELF), &variant.value),
-      client.Get()->accHitTest(0, 0, &variant.value),
+      client.Get()->accNavigate(NAVDIR_FIRSTCHILD, Child(CHILDID_SELF), variant.Put()),
+      client.Get()->accHitTest(0, 0, variant.Put()),
       client.Get()->accDoDefaultAction(Child(1)),
       client.Get()->put_accName(Child(1), nullptr),
       client.Get()->put_accValue(Child(1), nullptr),
@@ -428,8 +359,8 @@ TEST_F(AccessibilityTest, MessagePageIsADialogPressedThroughTheReader) {
   ASSERT_TRUE(owner);
   long ownerState = 0, ownerButtonState = 0;
   HRESULT ownerPress = S_OK;
-  std::vector<Read> seen;
-  Read self;
+  std::vector<ChildRead> seen;
+  ChildRead self;
   const int result = ui_testing::ShowMessageAndAct(
       page.hwnd, L"Start character 2?", L"Its Steam signs in once.", {L"Start", L"Not now", L"Help"}, true,
       [&](ui::MessagePage& message) {
@@ -448,7 +379,7 @@ TEST_F(AccessibilityTest, MessagePageIsADialogPressedThroughTheReader) {
   EXPECT_EQ(self.role, ROLE_SYSTEM_DIALOG);
   EXPECT_EQ(self.name, L"Velmora Dodududi");
   std::vector<std::wstring> names;
-  for (const Read& read : seen) names.push_back(read.name);
+  for (const ChildRead& read : seen) names.push_back(read.name);
   EXPECT_EQ(names, (std::vector<std::wstring>{L"Start", L"Not now", L"Help", L"Start character 2?",
                                               L"Its Steam signs in once."}));
   EXPECT_NE(ownerState & STATE_SYSTEM_UNAVAILABLE, 0);  // the owner is disabled under its message
@@ -552,15 +483,15 @@ TEST_F(LauncherAccessibilityTest, NamesPageKeepsItsEditFields) {
     // The first field follows the buttons and texts; it answers with the name typed in it.
     LONG children = 0;
     client.Get()->get_accChildCount(&children);
-    EXPECT_EQ(Text(&IAccessible::get_accValue, client.Get(), children - count + 1), L"Name1");
+    EXPECT_EQ(ReadText(&IAccessible::get_accValue, client.Get(), children - count + 1), L"Name1");
 
     // The fields are the system's own edit objects: a reader in a field is told so.
     SetFocus(names.nameEdits[1]);
-    Variant focused;
-    ASSERT_EQ(client.Get()->get_accFocus(&focused.value), S_OK);
-    ASSERT_EQ(focused.value.vt, VT_DISPATCH);
+    UniqueVariant focused;
+    ASSERT_EQ(client.Get()->get_accFocus(focused.Put()), S_OK);
+    ASSERT_EQ(focused.Get().vt, VT_DISPATCH);
     UniqueCom<IAccessible> field;
-    ASSERT_EQ(focused.value.pdispVal->QueryInterface(__uuidof(IAccessible), reinterpret_cast<void**>(field.Put())), S_OK);
+    ASSERT_EQ(focused.Get().pdispVal->QueryInterface(__uuidof(IAccessible), reinterpret_cast<void**>(field.Put())), S_OK);
     DestroyWindow(names.hwnd);
   }
 }
@@ -602,10 +533,10 @@ TEST_F(LauncherAccessibilityTest, RealLauncherFromAnotherProcess) {
   ASSERT_NE(window, nullptr);
   UniqueCom<IAccessible> client = ClientObject(window);
   ASSERT_TRUE(client);
-  const Read self = ReadChild(client.Get(), CHILDID_SELF);
+  const ChildRead self = ReadChild(client.Get(), CHILDID_SELF);
   EXPECT_EQ(self.name, kLauncherTitle);
   EXPECT_EQ(self.role, ROLE_SYSTEM_CLIENT);
-  const std::vector<Read> children = ReadChildren(client.Get());
+  const std::vector<ChildRead> children = ReadChildren(client.Get());
   long help = 0;
   for (size_t i = 0; i < children.size(); ++i) {
     if (children[i].role == ROLE_SYSTEM_PUSHBUTTON && children[i].name == L"Help") help = static_cast<long>(i) + 1;
@@ -620,7 +551,7 @@ TEST_F(LauncherAccessibilityTest, RealLauncherFromAnotherProcess) {
   UniqueCom<IAccessible> dialog = ClientObject(message);
   ASSERT_TRUE(dialog);
   EXPECT_EQ(ReadChild(dialog.Get(), CHILDID_SELF).role, ROLE_SYSTEM_DIALOG);
-  const Read ok = ReadChild(dialog.Get(), 1);
+  const ChildRead ok = ReadChild(dialog.Get(), 1);
   EXPECT_EQ(ok.name, L"OK");
   EXPECT_EQ(ReadChild(dialog.Get(), 2).name, L"How it works");
   EXPECT_NE(ReadChild(client.Get(), CHILDID_SELF).state & STATE_SYSTEM_UNAVAILABLE, 0);
