@@ -15,6 +15,7 @@
 #include "shared/box_names.h"
 #include "shared/box_paths.h"
 #include "shared/files.h"
+#include "shared/handles.h"
 #include "shared/log.h"
 #include "shared/paths.h"
 #include "shared/platform.h"
@@ -70,19 +71,18 @@ std::vector<DWORD> SteamsInBox(const std::wstring& box) {
 // Every value under HKCU\Software\Valve\Steam as "name=type:bytes".
 std::vector<std::wstring> SteamRegistryValues() {
   std::vector<std::wstring> values;
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Valve\\Steam", 0, KEY_READ, &key) != ERROR_SUCCESS) return values;
+  UniqueKey key;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Valve\\Steam", 0, KEY_READ, key.Put()) != ERROR_SUCCESS) return values;
   for (DWORD i = 0;; ++i) {
     wchar_t name[256];
     DWORD nameLength = 256;
     BYTE data[2048];
     DWORD dataLength = sizeof data;
     DWORD type = 0;
-    if (RegEnumValueW(key, i, name, &nameLength, nullptr, &type, data, &dataLength) != ERROR_SUCCESS) break;
+    if (RegEnumValueW(key.Get(), i, name, &nameLength, nullptr, &type, data, &dataLength) != ERROR_SUCCESS) break;
     values.push_back(std::wstring(name) + L"=" + std::to_wstring(type) + L":" +
                      std::wstring(reinterpret_cast<wchar_t*>(data), dataLength / sizeof(wchar_t)));
   }
-  RegCloseKey(key);
   return values;
 }
 

@@ -72,8 +72,8 @@ bool LauncherRun::Start(bool waitForWindow) {
   if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
     return false;
   }
-  CloseHandle(info.hThread);
-  process = info.hProcess;
+  const UniqueHandle thread(info.hThread);
+  process.Reset(info.hProcess);
   processId = info.dwProcessId;
   if (!waitForWindow) return true;
   launcher_testing::WaitFor([&] {
@@ -84,18 +84,17 @@ bool LauncherRun::Start(bool waitForWindow) {
 }
 
 long LauncherRun::WaitForExit(DWORD timeoutMs) {
-  if (!process || WaitForSingleObject(process, timeoutMs) != WAIT_OBJECT_0) return -1;
+  if (!process || WaitForSingleObject(process.Get(), timeoutMs) != WAIT_OBJECT_0) return -1;
   DWORD code = 0;
-  GetExitCodeProcess(process, &code);
+  GetExitCodeProcess(process.Get(), &code);
   return static_cast<long>(code);
 }
 
 void LauncherRun::End() {
   if (!process) return;
-  TerminateProcess(process, 0);
-  WaitForSingleObject(process, 10000);
-  CloseHandle(process);
-  process = nullptr;
+  TerminateProcess(process.Get(), 0);
+  WaitForSingleObject(process.Get(), 10000);
+  process.Reset();
   window = nullptr;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "shared/handles.h"
 #include "shared/settings.h"
 #include "tests/ui/window_fixture.h"
 
@@ -34,7 +35,7 @@ struct LauncherRun {
   void End();
 
   std::wstring exe = LauncherExePath();
-  HANDLE process = nullptr;
+  UniqueHandle process;
   DWORD processId = 0;
   HWND window = nullptr;
 };

@@ -10,6 +10,7 @@
 #include "shared/box_paths.h"
 #include "shared/box_preparation.h"
 #include "shared/files.h"
+#include "shared/handles.h"
 #include "shared/log.h"
 #include "shared/paths.h"
 #include "shared/registry.h"
@@ -31,7 +32,7 @@ std::wstring LauncherExe() {
 }
 
 struct Started {
-  HANDLE process = nullptr;
+  UniqueHandle process;
   DWORD id = 0;
 };
 
@@ -43,15 +44,14 @@ Started Start(const std::wstring& exe, const std::wstring& arguments) {
   if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
     return {};
   }
-  CloseHandle(info.hThread);
-  return {info.hProcess, info.dwProcessId};
+  const UniqueHandle thread(info.hThread);
+  return {UniqueHandle(info.hProcess), info.dwProcessId};
 }
 
 DWORD WaitExit(const Started& started, DWORD timeoutMs = 20000) {
-  if (WaitForSingleObject(started.process, timeoutMs) != WAIT_OBJECT_0) return STILL_ACTIVE;
+  if (WaitForSingleObject(started.process.Get(), timeoutMs) != WAIT_OBJECT_0) return STILL_ACTIVE;
   DWORD code = STILL_ACTIVE;
-  GetExitCodeProcess(started.process, &code);
-  CloseHandle(started.process);
+  GetExitCodeProcess(started.process.Get(), &code);
   return code;
 }
 
@@ -113,10 +113,10 @@ TEST_F(LauncherProgramTest, FirstPassFindsRunningGamesAndEscapeLeavesThemRunning
   }));
   PostMessageW(LauncherWindow(), WM_KEYDOWN, VK_ESCAPE, 0);
   EXPECT_EQ(WaitExit(launcher), 0u);
-  HANDLE still = OpenProcess(SYNCHRONIZE, FALSE, game);
-  ASSERT_NE(still, nullptr);
-  EXPECT_EQ(WaitForSingleObject(still, 0), static_cast<DWORD>(WAIT_TIMEOUT));
-  CloseHandle(still);
+  UniqueHandle still(OpenProcess(SYNCHRONIZE, FALSE, game));
+  ASSERT_NE(still.Get(), nullptr);
+  EXPECT_EQ(WaitForSingleObject(still.Get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  still.Reset();
   EndProcess(game);
 }
 

@@ -38,6 +38,15 @@ class MonitorTest : public testing::Test {
     s.startDeadline = now + 180000;
     s.promptDeadline = now + 300000;
   }
+
+  // Starts character 2's box Steam with a scenario in which it stalls, waits until it has, and
+  // arms a start of character 2 at `now`.
+  static void StartStalledBoxSteamAndArm(CharacterState& s, uint64_t now) {
+    WriteScenario(L"[Default]\r\nSignInMs=1\r\nGame=0\r\nStall=1\r\nStallBackdateS=30\r\n");
+    StartSteam(L"VelmoraAccount2");
+    ASSERT_TRUE(WaitFor([] { return SteamEvents(L"VelmoraAccount2", L"stalled").size() == 1; }));
+    ArmStart(s, now);
+  }
 };
 
 TEST_F(MonitorTest, GamesBelongToCharactersByBox) {
@@ -232,13 +241,10 @@ TEST_F(MonitorTest, StartIsDeclaredFailedAfterThreeMinutesAndALateGameIsStillTak
 }
 
 TEST_F(MonitorTest, StalledBoxSteamIsRestartedAtMostTwice90SecondsApart) {
-  WriteScenario(L"[Default]\r\nSignInMs=1\r\nGame=0\r\nStall=1\r\nStallBackdateS=30\r\n");
   TestLauncher launcher(2);
   CharacterState& s = launcher.page.characters[2];
-  StartSteam(L"VelmoraAccount2");
-  ASSERT_TRUE(WaitFor([] { return SteamEvents(L"VelmoraAccount2", L"stalled").size() == 1; }));
   const uint64_t now = 10000000;
-  ArmStart(s, now);
+  ASSERT_NO_FATAL_FAILURE(StartStalledBoxSteamAndArm(s, now));
   const uint64_t ticks[] = {now, now + 1000, now + 89999, now + 90000, now + 181000, now + 290000};
   const int restarts[] = {1, 1, 1, 2, 2, 2};
   for (size_t i = 0; i < std::size(ticks); ++i) {
@@ -262,13 +268,10 @@ TEST_F(MonitorTest, StalledBoxSteamIsRestartedAtMostTwice90SecondsApart) {
 // While a new start of the character waits on the platform, an earlier start's expired deadline
 // and its stalled Steam are left to that start: the pass neither ends the start nor restarts Steam.
 TEST_F(MonitorTest, PassLeavesTheCharacterWhoseStartIsUnderWayAlone) {
-  WriteScenario(L"[Default]\r\nSignInMs=1\r\nGame=0\r\nStall=1\r\nStallBackdateS=30\r\n");
   TestLauncher launcher(2);
   CharacterState& s = launcher.page.characters[2];
-  StartSteam(L"VelmoraAccount2");
-  ASSERT_TRUE(WaitFor([] { return SteamEvents(L"VelmoraAccount2", L"stalled").size() == 1; }));
   const uint64_t now = 10000000;
-  ArmStart(s, now);
+  ASSERT_NO_FATAL_FAILURE(StartStalledBoxSteamAndArm(s, now));
   launcher.page.statusText = L"before";
   launcher.page.characterStarting = 2;
   launcher.page.MonitorPassAt(false, now + 180001);

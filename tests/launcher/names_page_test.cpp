@@ -18,6 +18,7 @@
 #include "shared/process.h"
 #include "shared/steam.h"
 #include "tests/launcher/stand_in_world.h"
+#include "ui/gdi.h"
 #include "ui/message_page.h"
 
 namespace {
@@ -160,13 +161,12 @@ TEST_F(NamesPageTest, EnterSavesEvenWithACountButtonFocused) {
 
 TEST_F(NamesPageTest, EditFieldsAreDarkOnWhite) {
   TestNamesPage names(2);
-  HDC dc = GetDC(names.page.nameEdits[1]);
-  const LRESULT brush = SendMessageW(names.page.hwnd, WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc),
+  const ui::WindowDc dc(names.page.nameEdits[1]);
+  const LRESULT brush = SendMessageW(names.page.hwnd, WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc.Get()),
                                      reinterpret_cast<LPARAM>(names.page.nameEdits[1]));
   EXPECT_EQ(brush, reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH)));
-  EXPECT_EQ(GetTextColor(dc), RGB(36, 30, 24));
-  EXPECT_EQ(GetBkColor(dc), RGB(255, 255, 255));
-  ReleaseDC(names.page.nameEdits[1], dc);
+  EXPECT_EQ(GetTextColor(dc.Get()), RGB(36, 30, 24));
+  EXPECT_EQ(GetBkColor(dc.Get()), RGB(255, 255, 255));
 }
 
 TEST_F(NamesPageTest, SavedPageIsAppliedAndWrittenOnce) {

@@ -12,6 +12,7 @@
 #include "shared/box_names.h"
 #include "shared/box_paths.h"
 #include "shared/files.h"
+#include "shared/handles.h"
 #include "shared/paths.h"
 #include "shared/steam.h"
 #include "tests/launcher/stand_in_world.h"
@@ -105,11 +106,11 @@ TEST(ReadFileTail, ReadsOnlyTheLast64KiBOfAFileHeldOpenForWriting) {
   bytes.replace(bytes.size() - 65536, 1, "B");
   bytes.replace(bytes.size() - 65537, 1, "C");
   ASSERT_TRUE(WriteBytes(path, bytes));
-  HANDLE writer = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  UniqueFile writer(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_NE(writer.Get(), INVALID_HANDLE_VALUE);
   const std::wstring tail = ReadFileTail(path);
-  CloseHandle(writer);
+  writer.Reset();
   ASSERT_EQ(tail.size(), 65536u);
   EXPECT_EQ(tail.front(), L'B');
   EXPECT_EQ(ReadFileTail(dir / L"missing.txt"), L"");

@@ -5,6 +5,7 @@
 #include "shared/box_commands.h"
 #include "shared/box_names.h"
 #include "shared/files.h"
+#include "shared/handles.h"
 #include "shared/platform.h"
 #include "shared/process.h"
 #include "standins/cloister/install.h"
@@ -30,9 +31,8 @@ bool StartProcess(const std::wstring& exe, const std::wstring& arguments, const 
                                       &startup, &process);
   SetEnvironmentVariableW(L"CLST_BOX", nullptr);
   if (!started) return false;
-  WaitForInputIdle(process.hProcess, 5000);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  const UniqueHandle processHandle(process.hProcess), thread(process.hThread);
+  WaitForInputIdle(processHandle.Get(), 5000);
   *id = process.dwProcessId;
   return true;
 }
@@ -92,11 +92,10 @@ void StartSteam(const std::wstring& box, const std::wstring& arguments) {
 }
 
 void EndProcess(DWORD processId) {
-  HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, processId);
+  const UniqueHandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, processId));
   if (!process) return;
-  TerminateProcess(process, 0);
-  WaitForSingleObject(process, 5000);
-  CloseHandle(process);
+  TerminateProcess(process.Get(), 0);
+  WaitForSingleObject(process.Get(), 5000);
 }
 
 void EndEverything() {

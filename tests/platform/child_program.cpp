@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "shared/handles.h"
 #include "standins/common/box_tag.h"
 #include "standins/common/command_line.h"
 
@@ -60,8 +61,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION info = {};
     if (!CreateProcessW(self, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info)) return 9;
-    CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
+    const UniqueHandle process(info.hProcess), thread(info.hThread);
     Write(std::to_string(info.dwProcessId));
     return 0;
   }

@@ -18,6 +18,7 @@
 #include "standins/cloister/install.h"
 #include "standins/cloister/placing.h"
 #include "tests/support/scratch.h"
+#include "ui/com.h"
 
 namespace {
 
@@ -47,20 +48,13 @@ bool EntryExists() {
   return RegOpenKeyExW(HKEY_LOCAL_MACHINE, kUninstallKey, 0, KEY_READ | KEY_WOW64_64KEY, key.Put()) == ERROR_SUCCESS;
 }
 
-template <typename Interface>
-struct ComTraits {
-  using Value = Interface*;
-  static Value Invalid() noexcept { return nullptr; }
-  static void Close(Value v) noexcept { v->Release(); }
-};
-
 // Where a shortcut points and with which arguments, read back through the shell link object.
 std::wstring ShortcutTarget(const std::wstring& linkPath) {
   const HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   std::wstring result;
   {
-    Owner<ComTraits<IShellLinkW>> link;
-    Owner<ComTraits<IPersistFile>> file;
+    ui::UniqueCom<IShellLinkW> link;
+    ui::UniqueCom<IPersistFile> file;
     if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
                                    reinterpret_cast<void**>(link.Put()))) &&
         SUCCEEDED(link.Get()->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file.Put()))) &&

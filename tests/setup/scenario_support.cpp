@@ -11,19 +11,9 @@
 #include "standins/cloister/install.h"
 #include "standins/steam/install.h"
 #include "tests/support/scratch.h"
+#include "ui/com.h"
 
 namespace setup_testing {
-
-namespace {
-
-template <typename Interface>
-struct ComTraits {
-  using Value = Interface*;
-  static Value Invalid() noexcept { return nullptr; }
-  static void Close(Value v) noexcept { v->Release(); }
-};
-
-}  // namespace
 
 std::wstring SetupExePath() { return ParentFolder(standin::StandinProgramsFolder()) + L"\\VelmoraDodududi-Setup.exe"; }
 std::wstring DeclinedSetupExePath() {
@@ -53,12 +43,12 @@ std::wstring GameFolder() { return FindGameFolder(); }
 
 Shortcut ReadShortcut(const std::wstring& linkPath) {
   Shortcut shortcut;
-  Owner<ComTraits<IShellLinkW>> link;
+  ui::UniqueCom<IShellLinkW> link;
   if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
                               reinterpret_cast<void**>(link.Put())))) {
     return shortcut;
   }
-  Owner<ComTraits<IPersistFile>> file;
+  ui::UniqueCom<IPersistFile> file;
   if (FAILED(link.Get()->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file.Put()))) ||
       FAILED(file.Get()->Load(linkPath.c_str(), STGM_READ))) {
     return shortcut;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "shared/files.h"
+#include "shared/handles.h"
 #include "shared/log.h"
 #include "shared/paths.h"
 #include "shared/text.h"
@@ -62,10 +63,9 @@ TEST_F(LogFile, LogFolderIsCreatedWhenMissing) {
 TEST_F(LogFile, LineIsLostWhenTheFileIsHeldWithoutSharing) {
   WriteLog(L"before");
   {
-    HANDLE held = CreateFileW(LogFilePath().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const UniqueFile held(CreateFileW(LogFilePath().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_NE(held.Get(), INVALID_HANDLE_VALUE);
     WriteLog(L"lost");  // no crash, no wait
-    CloseHandle(held);
   }
   WriteLog(L"after");
   const std::string bytes = ReadBytes(LogFilePath());

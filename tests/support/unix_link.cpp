@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "shared/handles.h"
+
 namespace testing_support {
 
 std::string UnixPathOf(const std::wstring& path) {
@@ -26,15 +28,10 @@ bool MakeUnixLink(const std::wstring& target, const std::wstring& link) {
   si.cb = sizeof si;
   PROCESS_INFORMATION pi = {};
   if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  const UniqueHandle process(pi.hProcess), thread(pi.hThread);
   for (int i = 0; i < 100; ++i) {
     WIN32_FIND_DATAW data = {};
-    const HANDLE find = FindFirstFileW(link.c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-      FindClose(find);
-      return true;
-    }
+    if (UniqueFind(FindFirstFileW(link.c_str(), &data))) return true;
     Sleep(50);
   }
   return false;

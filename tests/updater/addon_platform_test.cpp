@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "shared/handles.h"
 #include "tests/support/scratch.h"
 #include "tests/updater/freshen_test_support.h"
 #include "updater/addon_platform.h"
@@ -146,12 +147,11 @@ class RegistryValue {
  public:
   RegistryValue(HKEY root, std::wstring subkey, const std::wstring& name, const std::wstring& text)
       : root_(root), subkey_(std::move(subkey)) {
-    HKEY key = nullptr;
-    ok_ = RegCreateKeyExW(root_, subkey_.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) == ERROR_SUCCESS;
+    UniqueKey key;
+    ok_ = RegCreateKeyExW(root_, subkey_.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, key.Put(), nullptr) == ERROR_SUCCESS;
     if (!ok_) return;
-    ok_ = RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+    ok_ = RegSetValueExW(key.Get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                          static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
-    RegCloseKey(key);
   }
   ~RegistryValue() { RegDeleteKeyW(root_, subkey_.c_str()); }
   bool Ok() const { return ok_; }

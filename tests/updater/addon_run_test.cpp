@@ -7,10 +7,13 @@
 
 #include <string>
 
+#include "shared/handles.h"
 #include "tests/support/scratch.h"
 #include "tests/updater/freshen_test_support.h"
 #include "tests/updater/release_test_support.h"
 
+using freshen_testing::AddonDownloadOutput;
+using freshen_testing::FileAddonOutput;
 using freshen_testing::RunResult;
 using release_testing::Exists;
 using release_testing::PublishBytes;
@@ -57,20 +60,8 @@ TEST_F(AddonRun, ModifyInstallsAndRemovesAddons) {
   PublishModifyAnswer(L"modify");
   RunResult run = Freshen(L"modify /add:RootFiles,,Registering,");
   EXPECT_EQ(run.exitCode, 0);  // the last item's result: an installer addon that registered
-  EXPECT_EQ(run.output,
-            "Downloading addon RootFiles\r\n"
-            "Downloading\r\n"
-            "\tDownloading: rootaddon.dll ... done\r\n"
-            "\tDownloading: rootaddon\\data.txt ... done\r\n"
-            "Installing addon RootFiles\r\n"
-            "Applying updates\r\n"
-            "\tInstalling: rootaddon.dll ... done\r\n"
-            "\tInstalling: rootaddon\\data.txt ... done\r\n"
-            "Downloading addon Registering\r\n"
-            "Downloading\r\n"
-            "\tDownloading: payload.txt ... done\r\n"
-            "\tDownloading: setup.cmd ... done\r\n"
-            "Installing addon Registering\r\n");
+  EXPECT_EQ(run.output, FileAddonOutput("RootFiles", {"rootaddon.dll", "rootaddon\\data.txt"}) +
+                            AddonDownloadOutput("Registering", {"payload.txt", "setup.cmd"}));
   EXPECT_EQ(ReadBytes(Installed(L"rootaddon\\data.txt")), "root data");
   EXPECT_EQ(ReadBytes(Installed(L"VelmoraFreshenRegistering-payload.txt")), "installed by its own installer");
   EXPECT_TRUE(Exists(Installed(L"addons\\RootFiles.json")));
@@ -126,11 +117,11 @@ TEST_F(AddonRun, ModifyRunCodes) {
 TEST_F(AddonRun, AFileThatCannotBeDeletedEndsAModifyRun) {
   PublishModifyAnswer(L"modify");
   ASSERT_EQ(Freshen(L"modify /add:SubFiles").exitCode, 3);
-  HANDLE held = CreateFileW(Installed(L"plugins\\sub\\sub.dll").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                            OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  UniqueFile held(CreateFileW(Installed(L"plugins\\sub\\sub.dll").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr));
+  ASSERT_NE(held.Get(), INVALID_HANDLE_VALUE);
   const RunResult run = Freshen(L"modify /remove:SubFiles");
-  CloseHandle(held);
+  held.Reset();
   EXPECT_EQ(run.exitCode, -15);
   EXPECT_EQ(run.output, "Removing addon SubFiles\r\n");
   EXPECT_TRUE(Exists(Installed(L"addons\\SubFiles.json")));

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "shared/handles.h"
 #include "tests/support/scratch.h"
 #include "tests/updater/freshen_test_support.h"
 #include "updater/addon_platform.h"
@@ -20,6 +21,8 @@
 using freshen::AddonWorkInput;
 using freshen::AddonWorkResult;
 using freshen::JsonValue;
+using freshen_testing::AddonDownloadOutput;
+using freshen_testing::FileAddonOutput;
 using testing_support::ReadBytes;
 using testing_support::ScratchFolder;
 using testing_support::WriteBytes;
@@ -42,13 +45,12 @@ bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) 
 std::vector<std::wstring> Entries(const std::wstring& folder) {
   std::vector<std::wstring> names;
   WIN32_FIND_DATAW data = {};
-  HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return names;
+  const UniqueFind find(FindFirstFileW((folder + L"\\*").c_str(), &data));
+  if (!find) return names;
   do {
     const std::wstring name = data.cFileName;
     if (name != L"." && name != L"..") names.push_back(name);
-  } while (FindNextFileW(find, &data));
-  FindClose(find);
+  } while (FindNextFileW(find.Get(), &data));
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -100,13 +102,12 @@ class AddonWork : public testing::Test {
     const std::wstring outputPath = scratch_.Path() + L"\\output.txt";
     WorkRun done;
     {
-      HANDLE file = CreateFileW(outputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
-      EXPECT_NE(file, INVALID_HANDLE_VALUE);
+      const UniqueFile file(CreateFileW(outputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr));
+      EXPECT_NE(file.Get(), INVALID_HANDLE_VALUE);
       const HANDLE saved = GetStdHandle(STD_OUTPUT_HANDLE);
-      SetStdHandle(STD_OUTPUT_HANDLE, file);
+      SetStdHandle(STD_OUTPUT_HANDLE, file.Get());
       done.work = freshen::RunAddonWork(run, input, result);
       SetStdHandle(STD_OUTPUT_HANDLE, saved);
-      CloseHandle(file);
     }
     done.output = ReadBytes(outputPath);
     return done;
@@ -123,25 +124,8 @@ TEST_F(AddonWork, FileAddonsGoIntoThePlatformFolderAndASubfolder) {
   const WorkRun run = Run(L"modify", L"addons.json", {L"RootFiles", L"subfiles"});
   EXPECT_EQ(run.work.result, 3);  // the last item's number of files
   EXPECT_FALSE(run.work.endRun);
-  EXPECT_EQ(run.output,
-            "Downloading addon RootFiles\r\n"
-            "Downloading\r\n"
-            "\tDownloading: rootaddon.dll ... done\r\n"
-            "\tDownloading: rootaddon\\data.txt ... done\r\n"
-            "Installing addon RootFiles\r\n"
-            "Applying updates\r\n"
-            "\tInstalling: rootaddon.dll ... done\r\n"
-            "\tInstalling: rootaddon\\data.txt ... done\r\n"
-            "Downloading addon subfiles\r\n"
-            "Downloading\r\n"
-            "\tDownloading: keep.txt ... done\r\n"
-            "\tDownloading: lang\\en.txt ... done\r\n"
-            "\tDownloading: sub.dll ... done\r\n"
-            "Installing addon subfiles\r\n"
-            "Applying updates\r\n"
-            "\tInstalling: keep.txt ... done\r\n"
-            "\tInstalling: lang\\en.txt ... done\r\n"
-            "\tInstalling: sub.dll ... done\r\n");
+  EXPECT_EQ(run.output, FileAddonOutput("RootFiles", {"rootaddon.dll", "rootaddon\\data.txt"}) +
+                            FileAddonOutput("subfiles", {"keep.txt", "lang\\en.txt", "sub.dll"}));
   EXPECT_EQ(Contents(L"rootaddon.dll"), "root addon");
   EXPECT_EQ(Contents(L"rootaddon\\data.txt"), "root data");
   EXPECT_EQ(Contents(L"plugins\\sub\\sub.dll"), "sub addon 1");
@@ -181,11 +165,11 @@ TEST_F(AddonWork, AnUpdateReplacesTheInstalledAddon) {
 TEST_F(AddonWork, AFileThatCannotBeDeletedEndsTheRemoval) {
   ASSERT_EQ(Run(L"modify", L"addons.json", {L"SubFiles", L"RootFiles"}).work.result, 2);
   // Held open without delete sharing: the delete fails and the file is still there.
-  HANDLE held = CreateFileW(Installed(L"plugins\\sub\\lang\\en.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                            OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  UniqueFile held(CreateFileW(Installed(L"plugins\\sub\\lang\\en.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr));
+  ASSERT_NE(held.Get(), INVALID_HANDLE_VALUE);
   const WorkRun removal = Run(L"modify", L"", {}, {L"SubFiles", L"RootFiles"});
-  CloseHandle(held);
+  held.Reset();
   EXPECT_EQ(removal.work.result, -15);
   EXPECT_EQ(removal.output, "Removing addon SubFiles\r\n");  // the later item is skipped
   EXPECT_TRUE(Exists(Installed(L"addons\\SubFiles.json")));
@@ -193,11 +177,11 @@ TEST_F(AddonWork, AFileThatCannotBeDeletedEndsTheRemoval) {
   EXPECT_TRUE(Exists(Installed(L"addons\\RootFiles.json")));
 
   // A non-modify run turns the failure into 0 and goes on with the next item.
-  held = CreateFileW(Installed(L"plugins\\sub\\sub.dll").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                     nullptr);
-  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  held.Reset(CreateFileW(Installed(L"plugins\\sub\\sub.dll").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         0, nullptr));
+  ASSERT_NE(held.Get(), INVALID_HANDLE_VALUE);
   const WorkRun update = Run(L"update", L"", {}, {L"SubFiles", L"RootFiles"});
-  CloseHandle(held);
+  held.Reset();
   EXPECT_EQ(update.work.result, 0);
   EXPECT_EQ(update.output, "Removing addon SubFiles\r\nRemoving addon RootFiles\r\n");
   EXPECT_FALSE(Exists(Installed(L"rootaddon.dll")));
@@ -207,12 +191,7 @@ TEST_F(AddonWork, AnInstallerThatRegistersIsRunAndRemovedThroughItsEntry) {
   const std::wstring entry = std::wstring(kUninstallList) + L"VelmoraFreshenRegistering";
   const WorkRun run = Run(L"modify", L"addons.json", {L"Registering"});
   EXPECT_EQ(run.work.result, 0);
-  EXPECT_EQ(run.output,
-            "Downloading addon Registering\r\n"
-            "Downloading\r\n"
-            "\tDownloading: payload.txt ... done\r\n"
-            "\tDownloading: setup.cmd ... done\r\n"
-            "Installing addon Registering\r\n");
+  EXPECT_EQ(run.output, AddonDownloadOutput("Registering", {"payload.txt", "setup.cmd"}));
   // The command shell ran the staged script with CLSTHOME naming the platform folder.
   EXPECT_EQ(Contents(L"VelmoraFreshenRegistering-payload.txt"), "installed by its own installer");
   EXPECT_FALSE(freshen::QueryUninstallString(entry).empty());
@@ -432,13 +411,14 @@ TEST_F(AddonWork, CommandLineIdsThatLeaveTheirFolderAreNotFound) {
 TEST_F(AddonWork, AnUninstallKeyOutsideTheUninstallListIsNoEntry) {
   // A record whose uninstall key names another command of the machine: nothing runs.
   const std::wstring key = L"SOFTWARE\\VelmoraFreshenOtherProduct";
-  HKEY created = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &created, nullptr), ERROR_SUCCESS);
+  UniqueKey created;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, created.Put(), nullptr),
+            ERROR_SUCCESS);
   const std::wstring marker = base_ + L"\\other-product-ran.txt";
   const std::wstring command = L"cmd.exe /c echo ran> " + marker;
-  RegSetValueExW(created, L"UninstallString", 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+  RegSetValueExW(created.Get(), L"UninstallString", 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
                  static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t)));
-  RegCloseKey(created);
+  created.Reset();
   ASSERT_TRUE(WriteBytes(install_ + L"\\addons\\other.json",
                          R"({"id":"other","uninstallKey":"HKEY_LOCAL_MACHINE\\SOFTWARE\\VelmoraFreshenOtherProduct"})"));
   const WorkRun removal = Run(L"modify", L"", {}, {L"other"});

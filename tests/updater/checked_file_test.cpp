@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "shared/handles.h"
 #include "tests/support/scratch.h"
 #include "tests/support/unix_link.h"
 #include "updater/checked_file.h"
@@ -30,10 +31,11 @@ struct Interference {
 
 Interference TryToChange(const ScratchFolder& scratch, const std::wstring& path) {
   Interference result;
-  const HANDLE writer = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, 0, nullptr);
-  result.opensForWriting = writer != INVALID_HANDLE_VALUE;
-  if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
+  {
+    const UniqueFile writer(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, 0, nullptr));
+    result.opensForWriting = writer.Get() != INVALID_HANDLE_VALUE;
+  }
   result.deletes = DeleteFileW(path.c_str()) != FALSE;
   result.renames = MoveFileExW(path.c_str(), (scratch / L"renamed").c_str(), 0) != FALSE;
   return result;

@@ -10,6 +10,8 @@
 
 #include <vector>
 
+#include "shared/handles.h"
+#include "tests/support/local_memory.h"
 #include "tests/support/scratch.h"
 #include "tests/updater/freshen_test_support.h"
 #include "updater/command_line.h"
@@ -204,11 +206,10 @@ std::vector<std::wstring> MovedAsideSecureFolders() {
   const std::wstring parent = secure.substr(0, secure.rfind(L'\\'));
   std::vector<std::wstring> found;
   WIN32_FIND_DATAW data = {};
-  HANDLE find = FindFirstFileW((secure + L".moved-*").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return found;
+  const UniqueFind find(FindFirstFileW((secure + L".moved-*").c_str(), &data));
+  if (!find) return found;
   do found.push_back(parent + L"\\" + data.cFileName);
-  while (FindNextFileW(find, &data));
-  FindClose(find);
+  while (FindNextFileW(find.Get(), &data));
   return found;
 }
 
@@ -300,17 +301,17 @@ TEST(FreshenRun, RunSetupMovesAsideWhatIsInTheSecureFoldersPlace) {
   // A folder everybody may write, with a library planted in it.
   ASSERT_TRUE(CreateDirectoryW(secure.c_str(), nullptr));
   ASSERT_TRUE(WriteBytes(secure + L"\\version.dll", "planted"));
-  PSECURITY_DESCRIPTOR raw = nullptr;
+  testing_support::UniqueLocalMemory raw;
   ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;OICI;FA;;;WD)(A;OICI;FA;;;SY)",
-                                                                   SDDL_REVISION_1, &raw, nullptr));
+                                                                   SDDL_REVISION_1, raw.Put(), nullptr));
   BOOL present = FALSE, defaulted = FALSE;
   PACL dacl = nullptr;
-  GetSecurityDescriptorDacl(raw, &present, &dacl, &defaulted);
+  GetSecurityDescriptorDacl(raw.Get(), &present, &dacl, &defaulted);
   ASSERT_EQ(SetNamedSecurityInfoW(const_cast<wchar_t*>(secure.c_str()), SE_FILE_OBJECT,
                                   DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
                                   dacl, nullptr),
             static_cast<DWORD>(ERROR_SUCCESS));
-  LocalFree(raw);
+  raw.Reset();
   RunGoodSetup(scratch);
   aside = MovedAsideSecureFolders();
   ASSERT_EQ(aside.size(), 1u);

@@ -59,6 +59,18 @@ RunResult RunCaptured(const std::wstring& commandLine, unsigned long timeoutMs) 
   return result;
 }
 
+std::string AddonDownloadOutput(const std::string& id, const std::vector<std::string>& files) {
+  std::string output = "Downloading addon " + id + "\r\nDownloading\r\n";
+  for (const std::string& file : files) output += "\tDownloading: " + file + " ... done\r\n";
+  return output + "Installing addon " + id + "\r\n";
+}
+
+std::string FileAddonOutput(const std::string& id, const std::vector<std::string>& files) {
+  std::string output = AddonDownloadOutput(id, files) + "Applying updates\r\n";
+  for (const std::string& file : files) output += "\tInstalling: " + file + " ... done\r\n";
+  return output;
+}
+
 freshen::SFileMap FilesOf(const freshen::JsonValue& release) {
   freshen::SFileMap files;
   const freshen::JsonValue* list = release.Member(L"files");

@@ -3,6 +3,7 @@
 // update server's files, and running Freshen.exe with its output captured.
 
 #include <string>
+#include <vector>
 
 #include "updater/json.h"
 #include "updater/records.h"
@@ -27,6 +28,12 @@ struct RunResult {
 };
 // Runs a command line with its standard streams on pipes and waits for it.
 RunResult RunCaptured(const std::wstring& commandLine, unsigned long timeoutMs = 60000);
+
+// What the utility prints for one addon it adds: the addon's files downloaded one by one (as
+// the addon document lists them), then "Installing addon ID": all that an installer addon prints.
+std::string AddonDownloadOutput(const std::string& id, const std::vector<std::string>& files);
+// The same for a file addon, followed by its files installed one by one.
+std::string FileAddonOutput(const std::string& id, const std::vector<std::string>& files);
 
 // The file list of a release object as the utility reads it (later element wins per path).
 freshen::SFileMap FilesOf(const freshen::JsonValue& release);

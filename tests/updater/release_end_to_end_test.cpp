@@ -8,6 +8,7 @@
 
 #include <map>
 
+#include "shared/handles.h"
 #include "standins/cloister/install.h"
 #include "tests/support/scratch.h"
 #include "tests/updater/freshen_test_support.h"
@@ -28,14 +29,11 @@ const std::wstring kFolder = standin::kStandinPlatformFolder;
 const std::wstring kUnchanged[] = {L"Portal.exe", L"ClstIni.exe", L"ClstDll.dll", L"DrvCtl.exe", L"Freshen.exe"};
 
 bool ServiceRunning() {
-  SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+  const UniqueService manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
   if (!manager) return false;
-  SC_HANDLE service = OpenServiceW(manager, L"ClstSvc", SERVICE_QUERY_STATUS);
+  const UniqueService service(OpenServiceW(manager.Get(), L"ClstSvc", SERVICE_QUERY_STATUS));
   SERVICE_STATUS status = {};
-  const bool running = service && QueryServiceStatus(service, &status) && status.dwCurrentState == SERVICE_RUNNING;
-  if (service) CloseServiceHandle(service);
-  CloseServiceHandle(manager);
-  return running;
+  return service && QueryServiceStatus(service.Get(), &status) && status.dwCurrentState == SERVICE_RUNNING;
 }
 
 class PlatformUpdate : public testing::Test {

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "shared/handles.h"
 #include "tests/support/scratch.h"
 #include "tests/updater/freshen_test_support.h"
 #include "tests/updater/release_test_support.h"
@@ -349,23 +350,34 @@ TEST(ReleaseRun, PathsThatLeaveTheFolderRefuseTheRelease) {
   }
 }
 
+// What ApplyFiles is given: a folder of downloads a.dll and b.dll holding "<prefix><name>",
+// an empty target folder, and the list that installs both (state 2: downloaded and checked).
+struct ApplyFolders {
+  std::wstring from;
+  std::wstring target;
+  freshen::SFileMap files;
+};
+
+ApplyFolders MakeApplyFolders(const ScratchFolder& scratch, const std::string& prefix) {
+  ApplyFolders made{scratch / L"from", scratch / L"target", {}};
+  CreateDirectoryW(made.from.c_str(), nullptr);
+  CreateDirectoryW(made.target.c_str(), nullptr);
+  for (const std::wstring& name : {std::wstring(L"a.dll"), std::wstring(L"b.dll")}) {
+    freshen::SFile file;
+    file.path = name;
+    file.hash = freshen::HexDigest(freshen::HashBytes(prefix + release_testing::Narrow(name)));
+    file.state = 2;
+    made.files[name] = file;
+    WriteBytes(made.from + L"\\" + name, prefix + release_testing::Narrow(name));
+  }
+  return made;
+}
+
 TEST(ReleaseApply, StagedCopyThatDiffersFromTheDownloadIsRefused) {
   // The download in the temp folder changed after its check: its copy in the secure folder
   // fails the second check and nothing is installed.
   ScratchFolder scratch;
-  const std::wstring from = scratch / L"from";
-  const std::wstring target = scratch / L"target";
-  CreateDirectoryW(from.c_str(), nullptr);
-  CreateDirectoryW(target.c_str(), nullptr);
-  freshen::SFileMap files;
-  for (const std::wstring& name : {std::wstring(L"a.dll"), std::wstring(L"b.dll")}) {
-    freshen::SFile file;
-    file.path = name;
-    file.hash = freshen::HexDigest(freshen::HashBytes("bytes of " + release_testing::Narrow(name)));
-    file.state = 2;
-    files[name] = file;
-    WriteBytes(from + L"\\" + name, "bytes of " + release_testing::Narrow(name));
-  }
+  auto [from, target, files] = MakeApplyFolders(scratch, "bytes of ");
   WriteBytes(from + L"\\b.dll", "tampered");
   EXPECT_EQ(freshen::ApplyFiles(target, from, files), -10);
   EXPECT_FALSE(Exists(target + L"\\a.dll"));
@@ -382,25 +394,13 @@ TEST(ReleaseApply, StagedCopyThatDiffersFromTheDownloadIsRefused) {
 
 TEST(ReleaseApply, AFailedMoveIsReportedAndCountedAndTheOthersGoOn) {
   ScratchFolder scratch;
-  const std::wstring from = scratch / L"from";
-  const std::wstring target = scratch / L"target";
-  CreateDirectoryW(from.c_str(), nullptr);
-  CreateDirectoryW(target.c_str(), nullptr);
-  freshen::SFileMap files;
-  for (const std::wstring& name : {std::wstring(L"a.dll"), std::wstring(L"b.dll")}) {
-    freshen::SFile file;
-    file.path = name;
-    file.hash = freshen::HexDigest(freshen::HashBytes("new " + release_testing::Narrow(name)));
-    file.state = 2;
-    files[name] = file;
-    WriteBytes(from + L"\\" + name, "new " + release_testing::Narrow(name));
-  }
+  auto [from, target, files] = MakeApplyFolders(scratch, "new ");
   // a.dll in the target is held open without delete sharing: it cannot be replaced.
   WriteBytes(target + L"\\a.dll", "old");
-  HANDLE held = CreateFileW((target + L"\\a.dll").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  UniqueFile held(CreateFileW((target + L"\\a.dll").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_NE(held.Get(), INVALID_HANDLE_VALUE);
   EXPECT_EQ(freshen::ApplyFiles(target, from, files), 2);
-  CloseHandle(held);
+  held.Reset();
   EXPECT_EQ(ReadBytes(target + L"\\a.dll"), "old");
   EXPECT_EQ(ReadBytes(target + L"\\b.dll"), "new b.dll");
 }

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "shared/handles.h"
 #include "tests/support/scratch.h"
 #include "tests/support/unix_link.h"
 #include "updater/hash.h"
@@ -37,8 +38,8 @@ TEST(HashInstalledFiles, HashesEveryFileBelowTheFolderUnderItsOwnPath) {
   ASSERT_TRUE(testing_support::MakeUnixLink(outside, installed + L"\\linked"));
   // A file nobody may read is left out.
   ASSERT_TRUE(WriteBytes(installed + L"\\Locked.dll", "locked"));
-  const HANDLE locked = CreateFileW((installed + L"\\Locked.dll").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(locked, INVALID_HANDLE_VALUE);
+  UniqueFile locked(CreateFileW((installed + L"\\Locked.dll").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_NE(locked.Get(), INVALID_HANDLE_VALUE);
 
   // With or without the closing backslash.
   for (const std::wstring& folder : {installed, installed + L"\\"}) {
@@ -52,7 +53,7 @@ TEST(HashInstalledFiles, HashesEveryFileBelowTheFolderUnderItsOwnPath) {
       EXPECT_EQ(found->second.hash, HexDigest(HashBytes(bytes)));
     }
   }
-  CloseHandle(locked);
+  locked.Reset();
   EXPECT_TRUE(HashInstalledFiles(scratch / L"missing").empty());
 }
 

@@ -4,6 +4,8 @@
 #include <aclapi.h>
 #include <sddl.h>
 
+#include "shared/handles.h"
+#include "tests/support/local_memory.h"
 #include "tests/support/scratch.h"
 #include "tests/support/unix_link.h"
 #include "updater/hash.h"
@@ -11,6 +13,7 @@
 
 using namespace freshen;
 using testing_support::ReadBytes;
+using testing_support::UniqueLocalMemory;
 using testing_support::MakeUnixLink;
 using testing_support::ScratchFolder;
 using testing_support::WriteBytes;
@@ -23,11 +26,10 @@ bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) 
 std::vector<std::wstring> MovedAside(const std::wstring& folder, const std::wstring& stem) {
   std::vector<std::wstring> found;
   WIN32_FIND_DATAW data = {};
-  HANDLE find = FindFirstFileW((folder + L"\\" + stem + L".moved-*").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return found;
+  const UniqueFind find(FindFirstFileW((folder + L"\\" + stem + L".moved-*").c_str(), &data));
+  if (!find) return found;
   do found.push_back(folder + L"\\" + data.cFileName);
-  while (FindNextFileW(find, &data));
-  FindClose(find);
+  while (FindNextFileW(find.Get(), &data));
   return found;
 }
 
@@ -88,13 +90,12 @@ TEST(EnsureSecureFolder, MakesAMissingFolderAndKeepsAGoodOne) {
   EXPECT_EQ(ReadBytes(secure + L"\\kept.txt"), "kept");
   EXPECT_TRUE(MovedAside(scratch.Path(), L"secure").empty());
   // Whatever the folder stores of its own list, the one it was made with is protected.
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  UniqueLocalMemory descriptor;
   PACL dacl = nullptr;
   ASSERT_EQ(GetNamedSecurityInfoW(secure.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
-                                  nullptr, &descriptor),
+                                  nullptr, descriptor.Put()),
             ERROR_SUCCESS);
   EXPECT_NE(dacl, nullptr);
-  LocalFree(descriptor);
 }
 
 TEST(EnsureSecureFolder, MovesAsideWhatIsInTheWay) {
@@ -108,18 +109,17 @@ TEST(EnsureSecureFolder, MovesAsideWhatIsInTheWay) {
       {"a folder everybody may write",
        [](const ScratchFolder&, const std::wstring& path) {
          if (!CreateDirectoryW(path.c_str(), nullptr) || !WriteBytes(path + L"\\planted.dll", "planted")) return false;
-         PSECURITY_DESCRIPTOR raw = nullptr;
+         UniqueLocalMemory raw;
          if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;OICI;FA;;;WD)(A;OICI;FA;;;SY)",
-                                                                   SDDL_REVISION_1, &raw, nullptr)) {
+                                                                   SDDL_REVISION_1, raw.Put(), nullptr)) {
            return false;
          }
          BOOL present = FALSE, defaulted = FALSE;
          PACL dacl = nullptr;
-         GetSecurityDescriptorDacl(raw, &present, &dacl, &defaulted);
+         GetSecurityDescriptorDacl(raw.Get(), &present, &dacl, &defaulted);
          const DWORD set = SetNamedSecurityInfoW(const_cast<wchar_t*>(path.c_str()), SE_FILE_OBJECT,
                                                  DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
                                                  nullptr, nullptr, dacl, nullptr);
-         LocalFree(raw);
          return set == ERROR_SUCCESS && !IsSecure(path);
        }},
   };
@@ -157,12 +157,12 @@ TEST(EnsureSecureFolder, NeverFollowsALinkInTheWay) {
   EXPECT_EQ(ReadBytes(target + L"\\planted.dll"), "planted");
   // Nothing new inside the target: it was not taken for the secure folder.
   WIN32_FIND_DATAW data = {};
-  HANDLE find = FindFirstFileW((target + L"\\*").c_str(), &data);
-  ASSERT_NE(find, INVALID_HANDLE_VALUE);
+  UniqueFind find(FindFirstFileW((target + L"\\*").c_str(), &data));
+  ASSERT_NE(find.Get(), INVALID_HANDLE_VALUE);
   int entries = 0;
   do ++entries;
-  while (FindNextFileW(find, &data));
-  FindClose(find);
+  while (FindNextFileW(find.Get(), &data));
+  find.Reset();
   EXPECT_EQ(entries, 3);  // ".", ".." and planted.dll
 }
 
