@@ -30,11 +30,9 @@ bool StartsWithIgnoringCase(const std::wstring& text, const std::wstring& prefix
 }  // namespace
 
 uint16_t FileMachine(const std::wstring& path) {
-  UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-  if (file.Get() == INVALID_HANDLE_VALUE) {
-    file.Release();
-    return 0;
-  }
+  const UniqueHandle file =
+      FileHandle(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!file) return 0;
   unsigned char dos[64] = {};
   if (!ReadExactly(file.Get(), dos, sizeof dos) || dos[0] != 'M' || dos[1] != 'Z') return 0;
   const DWORD offset = dos[60] | (dos[61] << 8) | (dos[62] << 16) | (static_cast<DWORD>(dos[63]) << 24);

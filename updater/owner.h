@@ -84,4 +84,10 @@ using UniqueHash = Owner<HashTraits>;
 using UniqueKey = Owner<KeyTraits>;
 using UniqueArgv = Owner<LocalMemoryTraits>;
 
+// CreateFileW and its kin fail with INVALID_HANDLE_VALUE, not null: their result as an owner,
+// empty on failure.
+inline UniqueHandle FileHandle(HANDLE handle) noexcept {
+  return UniqueHandle(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
+}
+
 }  // namespace freshen

@@ -110,7 +110,7 @@ bool CreateProtectedFolder(const std::wstring& path) {
 UniqueHandle OpenEntry(const std::wstring& path, DWORD access) {
   HANDLE handle = CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  return UniqueHandle(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
+  return FileHandle(handle);
 }
 
 // Renames whatever is at the path out of the way: a link or junction itself, never what it

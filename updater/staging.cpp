@@ -71,11 +71,9 @@ bool SecureAndHold(const std::wstring& fromFolder, const std::wstring& secureFol
 
 // Across volumes: the held bytes are written to the target, then the staged copy is deleted.
 bool CopyHeld(HANDLE file, const std::wstring& target) {
-  UniqueHandle out(CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (out.Get() == INVALID_HANDLE_VALUE) {
-    out.Release();
-    return false;
-  }
+  const UniqueHandle out =
+      FileHandle(CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!out) return false;
   constexpr DWORD kBlock = 1 << 20;
   std::unique_ptr<char[]> block(new (std::nothrow) char[kBlock]);
   if (!block) return false;
