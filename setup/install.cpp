@@ -17,21 +17,13 @@
 #include "shared/platform_settings.h"
 #include "shared/process.h"
 #include "shared/steam.h"
+#include "ui/com.h"
 
 namespace {
 
 constexpr wchar_t kPlatformServiceName[] = L"ClstSvc";
 constexpr DWORD kPlatformInstallerTimeoutMs = 600000;
 constexpr DWORD kLauncherEndTimeoutMs = 5000;
-
-template <typename Interface>
-struct ComTraits {
-  using Value = Interface*;
-  static Value Invalid() noexcept { return nullptr; }
-  static void Close(Value v) noexcept { v->Release(); }
-};
-template <typename Interface>
-using ComPtr = Owner<ComTraits<Interface>>;
 
 bool PlatformRuns() { return IsPlatformServiceRunning(); }
 
@@ -145,7 +137,7 @@ void StartPlatformService() {
 }
 
 HRESULT CreateShortcut(const std::wstring& linkPath, const std::wstring& targetPath, const std::wstring& description) {
-  ComPtr<IShellLinkW> link;
+  ui::UniqueCom<IShellLinkW> link;
   const HRESULT created = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
                                            reinterpret_cast<void**>(link.Put()));
   if (FAILED(created)) return created;
@@ -153,7 +145,7 @@ HRESULT CreateShortcut(const std::wstring& linkPath, const std::wstring& targetP
   link.Get()->SetWorkingDirectory(ParentFolder(targetPath).c_str());
   link.Get()->SetDescription(description.c_str());
   link.Get()->SetIconLocation(targetPath.c_str(), 0);
-  ComPtr<IPersistFile> file;
+  ui::UniqueCom<IPersistFile> file;
   if (SUCCEEDED(link.Get()->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file.Put())))) {
     file.Get()->Save(linkPath.c_str(), TRUE);
   }

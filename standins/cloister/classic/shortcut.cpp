@@ -4,27 +4,14 @@
 #include <objidl.h>
 #include <shlobj.h>
 
-#include "shared/owner.h"
 #include "shared/paths.h"
+#include "ui/com.h"
 
 namespace standin {
 
-namespace {
-
-template <typename Interface>
-struct ComTraits {
-  using Value = Interface*;
-  static Value Invalid() noexcept { return nullptr; }
-  static void Close(Value v) noexcept { v->Release(); }
-};
-template <typename Interface>
-using ComOwner = Owner<ComTraits<Interface>>;
-
-}  // namespace
-
 HRESULT CreateShortcut(const std::wstring& linkPath, const std::wstring& target, const std::wstring& arguments,
                        const std::wstring& description) {
-  ComOwner<IShellLinkW> link;
+  ui::UniqueCom<IShellLinkW> link;
   HRESULT hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
                                 reinterpret_cast<void**>(link.Put()));
   if (FAILED(hr)) return hr;
@@ -33,7 +20,7 @@ HRESULT CreateShortcut(const std::wstring& linkPath, const std::wstring& target,
   link.Get()->SetWorkingDirectory(ParentFolder(target).c_str());
   link.Get()->SetDescription(description.c_str());
   link.Get()->SetIconLocation(target.c_str(), 0);
-  ComOwner<IPersistFile> file;
+  ui::UniqueCom<IPersistFile> file;
   hr = link.Get()->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file.Put()));
   if (FAILED(hr)) return hr;
   return file.Get()->Save(linkPath.c_str(), TRUE);
