@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
-#include "updater/native_file.h"
-#include "updater/owner.h"
+#include "updater/system/native_file.h"
+#include "updater/system/owner.h"
 
 namespace benchmarks {
 

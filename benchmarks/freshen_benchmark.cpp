@@ -12,9 +12,9 @@
 
 #include "benchmarks/build_machine.h"
 #include "benchmarks/ratio.h"
-#include "updater/hash.h"
-#include "updater/http.h"
-#include "updater/native_file.h"
+#include "updater/crypto/hash.h"
+#include "updater/system/native_file.h"
+#include "updater/transfer/http.h"
 
 namespace {
 

@@ -14,10 +14,12 @@
 
 #include "benchmarks/build_machine.h"
 #include "benchmarks/ratio.h"
-#include "updater/hash.h"
-#include "updater/native_file.h"
-#include "updater/owner.h"
-#include "updater/release_files.h"
+#include "updater/crypto/hash.h"
+#include "updater/release/scan.h"
+#include "updater/staging/staging.h"
+#include "updater/system/folder_tree.h"
+#include "updater/system/native_file.h"
+#include "updater/system/owner.h"
 
 namespace {
 

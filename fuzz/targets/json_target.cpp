@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fuzz/engine/runner.h"
-#include "updater/json.h"
+#include "updater/documents/json.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 
 #include "fuzz/engine/input_text.h"
 #include "fuzz/engine/runner.h"
-#include "updater/command_line.h"
-#include "updater/folders.h"
-#include "updater/operations.h"
-#include "updater/run.h"
+#include "updater/command/command_line.h"
+#include "updater/command/file_operations.h"
+#include "updater/command/utility_run.h"
+#include "updater/system/folders.h"
 
 namespace {
 

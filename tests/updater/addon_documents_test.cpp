@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "updater/addon_documents.h"
-#include "updater/json.h"
+#include "updater/documents/addon_documents.h"
+#include "updater/documents/json.h"
 
 using freshen::AddonMap;
 using freshen::AddonRecord;

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "updater/addon_paths.h"
-#include "updater/addons.h"
-#include "updater/json.h"
+#include "updater/addons/addon_install.h"
+#include "updater/addons/addon_paths.h"
+#include "updater/documents/json.h"
 
 using freshen::InstallerCommandFor;
 using freshen::InstallerEnvironment;

@@ -7,8 +7,8 @@
 #include "shared/handles.h"
 #include "tests/support/scratch.h"
 #include "tests/updater/freshen_test_support.h"
-#include "updater/addon_platform.h"
-#include "updater/records.h"
+#include "updater/addons/addon_platform.h"
+#include "updater/documents/release_records.h"
 
 using freshen::DetectPlatformWords;
 using freshen::FileMachine;

@@ -13,10 +13,10 @@
 #include "shared/handles.h"
 #include "tests/support/scratch.h"
 #include "tests/updater/freshen_test_support.h"
-#include "updater/addon_platform.h"
-#include "updater/addon_work.h"
-#include "updater/json.h"
-#include "updater/native_file.h"
+#include "updater/addons/addon_platform.h"
+#include "updater/addons/addon_work.h"
+#include "updater/documents/json.h"
+#include "updater/system/native_file.h"
 
 using freshen::AddonWorkInput;
 using freshen::AddonWorkResult;

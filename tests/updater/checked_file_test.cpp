@@ -8,9 +8,9 @@
 #include "shared/handles.h"
 #include "tests/support/scratch.h"
 #include "tests/support/unix_link.h"
-#include "updater/checked_file.h"
-#include "updater/hash.h"
-#include "updater/stage_copies.h"
+#include "updater/crypto/hash.h"
+#include "updater/staging/checked_file.h"
+#include "updater/staging/stage_copies.h"
 
 using namespace freshen;
 using testing_support::MakeUnixLink;

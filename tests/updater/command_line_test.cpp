@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "updater/command_line.h"
-#include "updater/folders.h"
-#include "updater/operations.h"
-#include "updater/run.h"
-#include "updater/system_info.h"
+#include "updater/command/command_line.h"
+#include "updater/command/file_operations.h"
+#include "updater/command/utility_run.h"
+#include "updater/system/folders.h"
+#include "updater/system/system_info.h"
 
 using namespace freshen;
 

@@ -14,9 +14,9 @@
 #include "tests/support/local_memory.h"
 #include "tests/support/scratch.h"
 #include "tests/updater/freshen_test_support.h"
-#include "updater/command_line.h"
-#include "updater/folders.h"
-#include "updater/secure_folder.h"
+#include "updater/command/command_line.h"
+#include "updater/staging/secure_folder.h"
+#include "updater/system/folders.h"
 
 using freshen_testing::BuildFolder;
 using freshen_testing::FreshenExe;

@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "updater/owner.h"
+#include "updater/system/owner.h"
 
 namespace freshen_testing {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "updater/json.h"
-#include "updater/records.h"
+#include "updater/documents/json.h"
+#include "updater/documents/release_records.h"
 
 namespace freshen_testing {
 

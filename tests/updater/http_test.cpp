@@ -2,8 +2,8 @@
 
 #include "tests/support/scratch.h"
 #include "tests/updater/freshen_test_support.h"
-#include "updater/http.h"
-#include "updater/native_file.h"
+#include "updater/system/native_file.h"
+#include "updater/transfer/http.h"
 
 using namespace freshen;
 using freshen_testing::PatternBytes;

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "updater/json.h"
+#include "updater/documents/json.h"
 
 using freshen::JsonKind;
 using freshen::JsonValue;

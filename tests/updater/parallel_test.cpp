@@ -5,7 +5,7 @@
 #include <memory>
 #include <thread>
 
-#include "updater/parallel.h"
+#include "updater/system/parallel.h"
 
 using namespace freshen;
 

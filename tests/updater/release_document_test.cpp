@@ -1,8 +1,8 @@
 // The release object read from the server's answer and written to update.json, and the query.
 #include <gtest/gtest.h>
 
-#include "updater/json.h"
-#include "updater/release_document.h"
+#include "updater/documents/json.h"
+#include "updater/documents/release_document.h"
 
 namespace {
 

@@ -5,8 +5,11 @@
 #include <windows.h>
 
 #include "tests/support/scratch.h"
-#include "updater/hash.h"
-#include "updater/release_files.h"
+#include "updater/crypto/hash.h"
+#include "updater/documents/confined_path.h"
+#include "updater/release/scope_filter.h"
+#include "updater/staging/staging.h"
+#include "updater/system/folder_tree.h"
 
 using freshen::IsConfinedPath;
 using freshen::MatchesFilter;

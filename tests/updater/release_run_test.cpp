@@ -8,12 +8,12 @@
 #include "tests/support/scratch.h"
 #include "tests/updater/freshen_test_support.h"
 #include "tests/updater/release_test_support.h"
-#include "updater/folders.h"
-#include "updater/hash.h"
-#include "updater/json.h"
-#include "updater/release_document.h"
-#include "updater/release_files.h"
-#include "updater/system_info.h"
+#include "updater/crypto/hash.h"
+#include "updater/documents/json.h"
+#include "updater/documents/release_document.h"
+#include "updater/staging/staging.h"
+#include "updater/system/folders.h"
+#include "updater/system/system_info.h"
 
 using freshen_testing::FreshenExe;
 using freshen_testing::RunCaptured;

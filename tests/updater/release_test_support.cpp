@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/scratch.h"
-#include "updater/folders.h"
 #include "tests/updater/freshen_test_support.h"
+#include "updater/system/folders.h"
 
 namespace release_testing {
 

@@ -8,8 +8,9 @@
 #include "shared/handles.h"
 #include "tests/support/scratch.h"
 #include "tests/support/unix_link.h"
-#include "updater/hash.h"
-#include "updater/release_files.h"
+#include "updater/crypto/hash.h"
+#include "updater/release/scan.h"
+#include "updater/system/folder_tree.h"
 
 using namespace freshen;
 using testing_support::ScratchFolder;

@@ -8,8 +8,8 @@
 #include "tests/support/local_memory.h"
 #include "tests/support/scratch.h"
 #include "tests/support/unix_link.h"
-#include "updater/hash.h"
-#include "updater/secure_folder.h"
+#include "updater/crypto/hash.h"
+#include "updater/staging/secure_folder.h"
 
 using namespace freshen;
 using testing_support::ReadBytes;

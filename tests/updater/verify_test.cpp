@@ -7,9 +7,9 @@
 
 #include "tests/support/scratch.h"
 #include "tests/updater/freshen_test_support.h"
-#include "updater/hash.h"
-#include "updater/native_file.h"
-#include "updater/signature.h"
+#include "updater/crypto/hash.h"
+#include "updater/crypto/signature.h"
+#include "updater/system/native_file.h"
 
 using namespace freshen;
 using freshen_testing::FilesOf;

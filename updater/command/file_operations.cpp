@@ -1,0 +1,166 @@
+#include "updater/command/file_operations.h"
+
+#include <windows.h>
+#include <shellapi.h>
+#include <tlhelp32.h>
+
+#include "updater/crypto/signature.h"
+#include "updater/staging/secure_folder.h"
+#include "updater/system/console.h"
+#include "updater/system/native_file.h"
+#include "updater/transfer/http.h"
+
+namespace freshen {
+
+std::optional<std::wstring> DownloadName(const std::wstring& url) {
+  if (url.empty()) return std::nullopt;
+  size_t query = url.rfind(L'?');
+  if (query == std::wstring::npos) query = url.size();
+  const size_t slash = url.rfind(L'/', query);
+  if (slash == std::wstring::npos) return std::nullopt;
+  return url.substr(slash + 1, query - slash - 1);
+}
+
+std::optional<std::wstring> SetupCopyName(const std::wstring& fullPath) {
+  const size_t slash = fullPath.find_last_of(L"\\/");
+  const std::wstring name = slash == std::wstring::npos ? fullPath : fullPath.substr(slash + 1);
+  if (name.empty() || name == L"." || name == L"..") return std::nullopt;
+  for (wchar_t c : name) {
+    if (c < 0x20 || c == 0x7F) return std::nullopt;
+  }
+  if (name.find_first_of(L":%!^&|<>\"") != std::wstring::npos) return std::nullopt;
+  return name;
+}
+
+std::wstring SetupCommand(const std::wstring& copy, const std::wstring& parameters, const std::wstring& folder) {
+  return L"/c \"\"" + copy + L"\" " + parameters + L" & del \"" + copy + L"\" & rmdir \"" + folder + L"\"\"";
+}
+
+int RunDownload(const RunSettings& run) {
+  const std::wstring& url = run.args[1];
+  std::wstring name = GetOption(run.args, L"name");
+  if (name.empty()) {
+    const std::optional<std::wstring> fromUrl = DownloadName(url);
+    if (!fromUrl) return kResultUsage;
+    name = *fromUrl;
+  }
+  // The default folder is made here, one level, as the release operations make it; a folder
+  // given with /temp: is used as it is.
+  if (GetOption(run.args, L"temp").empty()) CreateDirectoryW(run.tempFolder.c_str(), nullptr);
+  const std::optional<std::string> body = FetchUrl(url);
+  // A body that could not be written is no download: it fails like a failed fetch.
+  if (!body || !NT_SUCCESS(StoreFile(run.tempFolder + L"\\" + name, *body))) {
+    Print(L" FAILED");
+    return kResultFetchFailed;
+  }
+  Print(L" done");
+  return 0;
+}
+
+int RunPrint(const RunSettings& run) {
+  const std::optional<std::string> body = FetchUrl(run.args[1]);
+  if (!body) return kResultFetchFailed;
+  PrintBody(*body);
+  return 0;
+}
+
+namespace {
+
+// The program's full path (relative parts and "." and ".." resolved as the system resolves
+// them); empty when it cannot be had.
+std::wstring FullPathOf(const std::wstring& path) {
+  const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) return {};
+  std::wstring full(needed, L'\0');
+  const DWORD length = GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
+  if (length == 0 || length >= needed) return {};
+  full.resize(length);
+  return full;
+}
+
+std::wstring SystemCommandShell() {
+  wchar_t folder[MAX_PATH] = {};
+  const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return {};
+  return std::wstring(folder, length) + L"\\cmd.exe";
+}
+
+// True once the process has started a program of its own, or has ended. The command shell
+// starts the setup copy at once; the checked copy is held until then, so the file that runs
+// is the file that was checked.
+bool HasStartedAChild(DWORD processId) {
+  const HANDLE raw = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (raw == INVALID_HANDLE_VALUE) return false;
+  const UniqueHandle snapshot(raw);
+  PROCESSENTRY32W entry = {};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32FirstW(snapshot.Get(), &entry); more; more = Process32NextW(snapshot.Get(), &entry)) {
+    if (entry.th32ParentProcessID == processId && entry.th32ProcessID != processId) return true;
+  }
+  return false;
+}
+
+void WaitUntilItStartsAChild(HANDLE process) {
+  const DWORD processId = GetProcessId(process);
+  // Bounded: a shell that never starts anything still ends by itself, and a minute is far
+  // more than starting one program takes.
+  for (int waited = 0; waited < 60000; waited += 5) {
+    if (WaitForSingleObject(process, 5) == WAIT_OBJECT_0) return;
+    if (HasStartedAChild(processId)) return;
+  }
+}
+
+}  // namespace
+
+int RunSetup(const RunSettings& run) {
+  // The copy's name is a plain file name: the program's own name, never a path that reaches out
+  // of the secure folder and never text the command shell below would read as more than a name.
+  const std::wstring program = FullPathOf(run.args[1]);
+  const std::optional<std::wstring> name = program.empty() ? std::nullopt : SetupCopyName(program);
+  if (!name) return kResultCopyFailed;
+  // The copy runs with the rights of whoever started the utility, often an administrator: it
+  // is made and checked only in a folder nobody else can write.
+  if (!EnsureSecureFolder(run.secureFolder)) return kResultCopyFailed;
+  const std::wstring copy = run.secureFolder + L"\\" + *name;
+  if (!CopyFileW(program.c_str(), copy.c_str(), FALSE)) {
+    RemoveDirectoryW(run.secureFolder.c_str());
+    return kResultCopyFailed;
+  }
+  // Checked against the signature beside the original, and held from the check until the copy
+  // has been started: nobody can write, replace or delete it in between.
+  CheckedFile checked = OpenCheckedFile(copy);
+  const std::optional<std::string> signature = LoadFile(program + L".sig", kSignatureLimit);
+  if (!checked.file || !signature || !VerifySignature(checked.digest, *signature)) {
+    if (checked.file) {
+      DeleteCheckedFile(checked);
+      checked.file.Reset();
+    } else {
+      DeleteFileW(copy.c_str());
+    }
+    RemoveDirectoryW(run.secureFolder.c_str());
+    return kResultBadSignature;
+  }
+  std::wstring parameters = L"/open_agent";
+  if (HasFlag(run.args, L"embedded")) parameters += L" /SILENT";
+  const std::wstring command = SetupCommand(copy, parameters, run.secureFolder);
+  // The shell by its full path in the system folder: a bare name would be looked for beside
+  // this program and in the working folder first.
+  const std::wstring shell = SystemCommandShell();
+  SHELLEXECUTEINFOW info = {};
+  info.cbSize = sizeof info;
+  info.fMask = SEE_MASK_NOCLOSEPROCESS;
+  info.lpFile = shell.c_str();
+  info.lpParameters = command.c_str();
+  info.nShow = SW_HIDE;
+  if (shell.empty() || !ShellExecuteExW(&info)) {
+    DeleteCheckedFile(checked);
+    checked.file.Reset();
+    RemoveDirectoryW(run.secureFolder.c_str());
+    return kResultStartFailed;
+  }
+  const UniqueHandle shellProcess(info.hProcess);
+  if (shellProcess) WaitUntilItStartsAChild(shellProcess.Get());
+  return 0;
+}
+
+}  // namespace freshen

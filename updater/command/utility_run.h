@@ -1,0 +1,35 @@
+#pragma once
+// One run of the utility: the settings fixed at start-up and the dispatch to an operation.
+
+#include <string>
+
+#include "updater/command/command_line.h"
+
+namespace freshen {
+
+// Exit codes of the operations of this build.
+inline constexpr int kResultUsage = -1;
+inline constexpr int kResultFetchFailed = -4;
+inline constexpr int kResultBadSignature = -6;
+inline constexpr int kResultStartFailed = -8;
+inline constexpr int kResultCopyFailed = -10;
+
+struct RunSettings {
+  Arguments args;
+  std::wstring programFolder;
+  std::wstring tempFolder;
+  std::wstring installFolder;
+  std::wstring arch;
+  std::wstring secureFolder;
+};
+
+RunSettings ReadRunSettings(Arguments args);
+
+// Under the LocalSystem account only the release and addon operations may run: the others
+// fetch, write or start what a caller names.
+bool RefusedAsSystem(const Arguments& args, bool localSystem);
+
+// The whole run for a process command line; the result is the exit code.
+int RunUtility(const std::wstring& commandLine);
+
+}  // namespace freshen

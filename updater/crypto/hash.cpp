@@ -1,0 +1,105 @@
+#include "updater/crypto/hash.h"
+
+#include <ntstatus.h>
+
+#include <algorithm>
+#include <memory>
+#include <new>
+
+#include "updater/system/native_file.h"
+
+namespace freshen {
+// The hash object gets the memory CNG asks for; members are released in reverse order.
+NTSTATUS Sha256Stream::Start() {
+  NTSTATUS status = BCryptOpenAlgorithmProvider(provider_.Put(), BCRYPT_SHA256_ALGORITHM, nullptr, 0);
+  if (!NT_SUCCESS(status)) return status;
+  DWORD objectLength = 0;
+  ULONG got = 0;
+  status = BCryptGetProperty(provider_.Get(), BCRYPT_OBJECT_LENGTH, reinterpret_cast<PUCHAR>(&objectLength),
+                             sizeof objectLength, &got, 0);
+  if (!NT_SUCCESS(status)) return status;
+  object_.reset(new (std::nothrow) unsigned char[objectLength]);
+  if (!object_) return STATUS_INSUFFICIENT_RESOURCES;
+  return BCryptCreateHash(provider_.Get(), hash_.Put(), object_.get(), objectLength, nullptr, 0, 0);
+}
+
+NTSTATUS Sha256Stream::Add(const void* bytes, ULONG length) {
+  if (!hash_) return STATUS_INVALID_HANDLE;
+  return BCryptHashData(hash_.Get(), static_cast<PUCHAR>(const_cast<void*>(bytes)), length, 0);
+}
+
+NTSTATUS Sha256Stream::Finish(Digest& digest) {
+  if (!hash_) return STATUS_INVALID_HANDLE;
+  DWORD length = 0;
+  ULONG got = 0;
+  NTSTATUS status = BCryptGetProperty(provider_.Get(), BCRYPT_HASH_LENGTH, reinterpret_cast<PUCHAR>(&length),
+                                      sizeof length, &got, 0);
+  if (!NT_SUCCESS(status)) return status;
+  Digest result(length);
+  status = BCryptFinishHash(hash_.Get(), result.data(), length, 0);
+  if (NT_SUCCESS(status)) digest = std::move(result);
+  return status;
+}
+
+
+NTSTATUS HashOpenFile(HANDLE file, Digest& digest) {
+  Sha256Stream sha;
+  NTSTATUS status = sha.Start();
+  if (!NT_SUCCESS(status)) return status;
+  // 64 KB blocks: with 4 KB ones the system calls alone cost a fifth of the hashing time.
+  constexpr ULONG kBlock = 65536;
+  std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[kBlock]);
+  if (!block) return STATUS_INSUFFICIENT_RESOURCES;
+  for (;;) {
+    IO_STATUS_BLOCK io = {};
+    status = NtReadFile(file, nullptr, nullptr, nullptr, &io, block.get(), kBlock, nullptr, nullptr);
+    if (status == STATUS_END_OF_FILE) break;
+    if (!NT_SUCCESS(status)) return status;
+    if (io.Information == 0) break;
+    status = sha.Add(block.get(), static_cast<ULONG>(io.Information));
+    if (!NT_SUCCESS(status)) return status;
+  }
+  return sha.Finish(digest);
+}
+
+FileHash HashFile(const std::wstring& path, bool keepOpen) {
+  FileHash result;
+  UniqueHandle file;
+  result.status = OpenNativeFile(path, FILE_READ_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_OPEN, file);
+  if (!NT_SUCCESS(result.status)) return result;
+  result.status = HashOpenFile(file.Get(), result.digest);
+  if (!NT_SUCCESS(result.status)) {
+    result.digest.clear();
+    return result;
+  }
+  if (keepOpen) result.file = std::move(file);
+  return result;
+}
+
+Digest HashBytes(std::string_view bytes) {
+  Sha256Stream sha;
+  Digest digest;
+  if (!NT_SUCCESS(sha.Start())) return {};
+  // BCryptHashData takes 32-bit lengths; feed larger inputs in pieces.
+  while (!bytes.empty()) {
+    const ULONG piece = static_cast<ULONG>(std::min<size_t>(bytes.size(), 0x40000000));
+    if (!NT_SUCCESS(sha.Add(bytes.data(), piece))) return {};
+    bytes.remove_prefix(piece);
+  }
+  if (!NT_SUCCESS(sha.Finish(digest))) return {};
+  return digest;
+}
+
+std::wstring HexDigest(const Digest& digest) {
+  static const wchar_t kHex[] = L"0123456789abcdef";
+  std::wstring text;
+  text.reserve(digest.size() * 2);
+  for (unsigned char byte : digest) {
+    text.push_back(kHex[byte >> 4]);
+    text.push_back(kHex[byte & 0xF]);
+  }
+  return text;
+}
+
+}  // namespace freshen

@@ -1,0 +1,144 @@
+#include "updater/documents/addon_documents.h"
+
+namespace freshen {
+namespace {
+
+std::wstring StringMember(const JsonValue& object, const std::wstring& key) {
+  const JsonValue* value = object.Member(key);
+  return value ? value->String() : std::wstring();
+}
+
+// A file list as releases and addons write it; elements that are no objects are skipped and a
+// later element with the same path replaces an earlier one.
+SFileMap ReadFileList(const JsonValue* list) {
+  SFileMap files;
+  if (!list || !list->Items()) return files;
+  for (const JsonValue& item : *list->Items()) {
+    if (!item.Is(JsonKind::Object)) continue;
+    SFile file;
+    file.path = StringMember(item, L"path");
+    file.hash = StringMember(item, L"hash");
+    file.url = StringMember(item, L"url");
+    files[file.path] = file;
+  }
+  return files;
+}
+
+JsonValue Text(const std::wstring& text) {
+  JsonValue value;
+  value.data = text;
+  return value;
+}
+
+JsonValue FileListValue(const SFileMap& files) {
+  JsonArray list;
+  for (const auto& [path, file] : files) {
+    JsonObject item;
+    item[L"hash"] = Text(file.hash);
+    item[L"path"] = Text(file.path);
+    item[L"url"] = Text(file.url);
+    JsonValue value;
+    value.data = std::move(item);
+    list.push_back(std::move(value));
+  }
+  JsonValue value;
+  value.data = std::move(list);
+  return value;
+}
+
+}  // namespace
+
+std::wstring LowerAscii(std::wstring text) {
+  for (wchar_t& c : text) {
+    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+  }
+  return text;
+}
+
+std::wstring SelectKey(const JsonValue& object, const std::wstring& base, const std::wstring& coreArch,
+                       const std::wstring& agentArch, const std::wstring& framework) {
+  if (!framework.empty()) {
+    const std::wstring name = base + L"-" + framework;
+    if (object.Member(name)) return name;
+  }
+  const JsonValue* match = object.Member(L"matchArch");
+  const bool agent = match && match->Is(JsonKind::String) && match->String() == L"agent";
+  const std::wstring& arch = agent ? agentArch : coreArch;
+  if (!arch.empty()) {
+    const std::wstring name = base + L"-" + arch;
+    if (object.Member(name)) return name;
+  }
+  return base;
+}
+
+SAddon ReadAddon(const JsonValue& object, const std::wstring& coreArch, const std::wstring& agentArch,
+                 const std::wstring& framework) {
+  SAddon addon;
+  addon.id = StringMember(object, L"id");
+  const std::wstring filesKey = SelectKey(object, L"files", coreArch, agentArch, framework);
+  addon.files = ReadFileList(object.Member(filesKey));
+  addon.signature = StringMember(object, filesKey + L"-sig");
+  if (const JsonValue* value = object.Member(L"default")) addon.isDefault = value->Bool(false);
+  addon.installPath = StringMember(object, SelectKey(object, L"installPath", coreArch, agentArch, framework));
+  addon.installer = StringMember(object, SelectKey(object, L"installer", coreArch, agentArch, framework));
+  addon.uninstallKey = StringMember(object, SelectKey(object, L"uninstallKey", coreArch, agentArch, framework));
+  if (const auto* members = std::get_if<JsonObject>(&object.data)) {
+    for (const auto& [key, value] : *members) {
+      if (key.find(L'-') == std::wstring::npos) addon.members.emplace(key, value);
+    }
+  }
+  return addon;
+}
+
+std::optional<AddonMap> ReadAddonList(const JsonValue& document, const std::wstring& coreArch,
+                                      const std::wstring& agentArch, const std::wstring& framework) {
+  const JsonValue* list = document.Member(L"list");
+  if (!list) return std::nullopt;
+  AddonMap map;
+  if (!list->Items()) return map;
+  for (const JsonValue& item : *list->Items()) {
+    if (!item.Is(JsonKind::Object)) continue;
+    SAddon addon = ReadAddon(item, coreArch, agentArch, framework);
+    std::wstring key = LowerAscii(addon.id);
+    map.insert_or_assign(std::move(key), std::move(addon));
+  }
+  return map;
+}
+
+JsonValue AddonRecord(const SAddon& addon) {
+  JsonObject record;
+  record[L"id"] = Text(addon.id);
+  if (!addon.files.empty()) {
+    record[L"files"] = FileListValue(addon.files);
+    record[L"files-sig"] = Text(addon.signature);
+  }
+  JsonValue isDefault;
+  isDefault.data = addon.isDefault;
+  record[L"default"] = isDefault;
+  if (!addon.installPath.empty()) record[L"installPath"] = Text(addon.installPath);
+  if (!addon.installer.empty()) record[L"installer"] = Text(addon.installer);
+  if (!addon.uninstallKey.empty()) record[L"uninstallKey"] = Text(addon.uninstallKey);
+  for (const auto& [key, value] : addon.members) record.emplace(key, value);  // keeps what is there
+  JsonValue value;
+  value.data = std::move(record);
+  return value;
+}
+
+std::string JsonFileText(const JsonValue& value) {
+  const std::wstring text = StringifyJson(value);
+  return std::string(text.begin(), text.end());  // the writer escapes everything above 126
+}
+
+std::string WriteAddonList(const AddonMap& map) {
+  JsonArray list;
+  for (const auto& [key, addon] : map) list.push_back(AddonRecord(addon));
+  JsonValue listValue;
+  listValue.data = std::move(list);
+  JsonObject document;
+  document[L"list"] = std::move(listValue);
+  JsonValue value;
+  value.data = std::move(document);
+  return JsonFileText(value);
+}
+
+}  // namespace freshen

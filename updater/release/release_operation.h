@@ -1,0 +1,26 @@
+#pragma once
+// The release and addon operations ("update", "upgrade", "install", "modify"): the server
+// query or the stored documents, the checks, the release step, the addon work, the service
+// stop and start around an apply, and the documents kept between the steps.
+
+#include <string>
+
+#include "updater/command/utility_run.h"
+
+namespace freshen {
+
+inline constexpr int kResultNoRelease = -2;
+inline constexpr int kResultNoPending = -3;
+
+// One operation of the four; the result is the exit code.
+int RunReleaseOperation(const RunSettings& run);
+
+// Quotes one argument by the system's splitting rules, so that it arrives as one argument
+// whatever it holds; an argument without blanks or quotes is left as it is.
+std::wstring QuoteArgument(const std::wstring& argument);
+
+// Prints "DrvCtl.exe " and the arguments, runs the program elevated and hidden, and waits for
+// it without a time limit. A failed start is not reported.
+void RunElevated(const std::wstring& program, const std::wstring& arguments);
+
+}  // namespace freshen
