@@ -3,18 +3,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include "shared/owner.h"
-
-namespace {
-
-struct ArgvTraits {  // CommandLineToArgvW: one LocalAlloc block for the array and its texts
-  using Value = wchar_t**;
-  static Value Invalid() noexcept { return nullptr; }
-  static void Close(Value v) noexcept { ::LocalFree(v); }
-};
-using UniqueArgv = Owner<ArgvTraits>;
-
-}  // namespace
+#include "shared/handles.h"
 
 bool IsPrepareBoxRun(const std::wstring& commandLine) {
   // An empty text would make CommandLineToArgvW answer with this program's own path.

@@ -3,9 +3,11 @@
 
 #include <unknwn.h>
 
-#include "shared/owner.h"
+#include "owners/owner.h"
 
 namespace ui {
+
+using owners::Owner;
 
 template <typename Interface>
 struct ComTraits {

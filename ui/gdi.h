@@ -5,9 +5,11 @@
 
 #include <windows.h>
 
-#include "shared/owner.h"
+#include "owners/owner.h"
 
 namespace ui {
+
+using owners::Owner;
 
 template <typename Handle>
 struct GdiObjectTraits {  // pens, brushes, bitmaps, fonts: invalid is null

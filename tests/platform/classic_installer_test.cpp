@@ -32,13 +32,6 @@ constexpr wchar_t kUninstallKey[] = L"Software\\Microsoft\\Windows\\CurrentVersi
 constexpr wchar_t kServiceKey[] = L"SYSTEM\\CurrentControlSet\\Services\\ClstSvc";
 constexpr DWORD kWaitMs = 600000;
 
-struct LocalArgvTraits {  // CommandLineToArgvW's list
-  using Value = wchar_t**;
-  static Value Invalid() noexcept { return nullptr; }
-  static void Close(Value v) noexcept { LocalFree(v); }
-};
-using LocalArgv = Owner<LocalArgvTraits>;
-
 std::wstring EntryValue(const std::wstring& name) {
   return ReadRegistryString(HKEY_LOCAL_MACHINE, kUninstallKey, name, RegistryView::Bits64);
 }
@@ -76,7 +69,7 @@ std::wstring StartMenuFolder() { return JoinPath(KnownFolder(FOLDERID_CommonProg
 // CommandLineToArgvW, the first item the program, the rest joined with single spaces.
 long RunLikeWindows(const std::wstring& commandLine) {
   int count = 0;
-  LocalArgv items(CommandLineToArgvW(commandLine.c_str(), &count));
+  UniqueArgv items(CommandLineToArgvW(commandLine.c_str(), &count));
   if (!items || count < 1) return -1;
   const std::wstring program = items.Get()[0];
   std::wstring arguments;

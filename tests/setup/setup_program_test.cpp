@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "owners/crypto.h"
 #include "shared/files.h"
 #include "shared/handles.h"
 #include "shared/paths.h"
@@ -33,21 +34,10 @@ std::string ResourceBytes(HMODULE module, int id) {
   return data ? std::string(data, SizeofResource(module, found)) : std::string();
 }
 
-struct AlgorithmTraits {
-  using Value = BCRYPT_ALG_HANDLE;
-  static Value Invalid() noexcept { return nullptr; }
-  static void Close(Value v) noexcept { BCryptCloseAlgorithmProvider(v, 0); }
-};
-struct HashTraits {
-  using Value = BCRYPT_HASH_HANDLE;
-  static Value Invalid() noexcept { return nullptr; }
-  static void Close(Value v) noexcept { BCryptDestroyHash(v); }
-};
-
 std::string Sha256Hex(const std::string& bytes) {
-  Owner<AlgorithmTraits> algorithm;
+  owners::UniqueAlgorithm algorithm;
   if (BCryptOpenAlgorithmProvider(algorithm.Put(), BCRYPT_SHA256_ALGORITHM, nullptr, 0) != 0) return {};
-  Owner<HashTraits> hash;
+  owners::UniqueHash hash;
   if (BCryptCreateHash(algorithm.Get(), hash.Put(), nullptr, 0, nullptr, 0, 0) != 0) return {};
   BCryptHashData(hash.Get(), reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data())), static_cast<ULONG>(bytes.size()), 0);
   unsigned char digest[32] = {};

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "shared/owner.h"
+#include "owners/owner.h"
 #include "ui/com.h"
 
 namespace testing_support {
@@ -20,7 +20,7 @@ struct BstrTraits {
   static Value Invalid() noexcept { return nullptr; }
   static void Close(Value v) noexcept { SysFreeString(v); }
 };
-using UniqueBstr = Owner<BstrTraits>;
+using UniqueBstr = owners::Owner<BstrTraits>;
 
 // A VARIANT filled by an IAccessible call; it may hold an interface or a string, so it is
 // cleared on every path.

@@ -10,8 +10,8 @@
 
 #include <vector>
 
+#include "owners/kernel.h"
 #include "shared/handles.h"
-#include "tests/support/local_memory.h"
 #include "tests/support/scratch.h"
 #include "tests/updater/freshen_test_support.h"
 #include "updater/command/command_line.h"
@@ -301,7 +301,7 @@ TEST(FreshenRun, RunSetupMovesAsideWhatIsInTheSecureFoldersPlace) {
   // A folder everybody may write, with a library planted in it.
   ASSERT_TRUE(CreateDirectoryW(secure.c_str(), nullptr));
   ASSERT_TRUE(WriteBytes(secure + L"\\version.dll", "planted"));
-  testing_support::UniqueLocalMemory raw;
+  owners::UniqueLocalMemory raw;
   ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;OICI;FA;;;WD)(A;OICI;FA;;;SY)",
                                                                    SDDL_REVISION_1, raw.Put(), nullptr));
   BOOL present = FALSE, defaulted = FALSE;

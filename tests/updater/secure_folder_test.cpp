@@ -4,8 +4,8 @@
 #include <aclapi.h>
 #include <sddl.h>
 
+#include "owners/kernel.h"
 #include "shared/handles.h"
-#include "tests/support/local_memory.h"
 #include "tests/support/scratch.h"
 #include "tests/support/unix_link.h"
 #include "updater/crypto/hash.h"
@@ -13,7 +13,7 @@
 
 using namespace freshen;
 using testing_support::ReadBytes;
-using testing_support::UniqueLocalMemory;
+using owners::UniqueLocalMemory;
 using testing_support::MakeUnixLink;
 using testing_support::ScratchFolder;
 using testing_support::WriteBytes;

@@ -15,13 +15,6 @@
 namespace freshen {
 namespace {
 
-struct EnvironmentTraits {  // GetEnvironmentStringsW
-  using Value = wchar_t*;
-  static Value Invalid() noexcept { return nullptr; }
-  static void Close(Value v) noexcept { ::FreeEnvironmentStringsW(v); }
-};
-using UniqueEnvironment = Owner<EnvironmentTraits>;
-
 // Present unless the system says it is not there: a file it cannot look at still counts.
 bool FileIsThere(const std::wstring& path) {
   if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;

@@ -9,12 +9,7 @@
 namespace freshen {
 namespace {
 
-struct RegistryKeyTraits {
-  using Value = HKEY;
-  static Value Invalid() noexcept { return nullptr; }
-  static void Close(Value v) noexcept { ::RegCloseKey(v); }
-};
-using UniqueKeyHandle = Owner<RegistryKeyTraits>;
+using UniqueKeyHandle = UniqueRegistryKey;
 
 bool ReadExactly(HANDLE file, void* buffer, DWORD size) {
   DWORD read = 0;

@@ -13,11 +13,7 @@
 namespace freshen {
 namespace {
 
-struct FindTraits {  // FindFirstFileW
-  using Value = HANDLE;
-  static Value Invalid() noexcept { return INVALID_HANDLE_VALUE; }
-  static void Close(Value v) noexcept { ::FindClose(v); }
-};
+using FindTraits = FindHandleTraits;
 
 // Every regular file below the folder (full paths), in the order the walk meets them.
 std::vector<std::wstring> ListInstalledFiles(const std::wstring& root) {

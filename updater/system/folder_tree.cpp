@@ -8,16 +8,6 @@
 #include "updater/system/owner.h"
 
 namespace freshen {
-namespace {
-
-// FindFirstFileW's handle: its own kind, closed by FindClose.
-struct FindHandleTraits {
-  using Value = HANDLE;
-  static Value Invalid() noexcept { return INVALID_HANDLE_VALUE; }
-  static void Close(Value v) noexcept { ::FindClose(v); }
-};
-
-}  // namespace
 
 std::pair<std::wstring, std::wstring> SplitPath(const std::wstring& path) {
   const size_t slash = path.rfind(L'\\');

@@ -1,8 +1,11 @@
 #pragma once
-// One move-only owner type per kind of handle. Each kind names its "invalid" value and how
-// it is released; business code never calls the release functions itself.
+// One move-only owner type per kind of handle, for all three programs. Each kind names its
+// "invalid" value and how it is released; the code that holds a handle never releases it by
+// hand. Header-only, so a program that includes it links nothing of the others.
 
 #include <utility>
+
+namespace owners {
 
 template <typename Traits>
 class Owner {
@@ -38,3 +41,5 @@ class Owner {
  private:
   Value value_ = Traits::Invalid();
 };
+
+}  // namespace owners
