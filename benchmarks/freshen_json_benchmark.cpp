@@ -21,7 +21,8 @@ using benchmarks::Seconds;
 using benchmarks::WindowsPath;
 
 constexpr size_t kDocumentSize = 1 << 20;
-constexpr int kRounds = 20;
+constexpr int kTurns = 5;
+constexpr int kRoundsPerTurn = 4;
 
 const std::string kDocument =
     PROJECT_BINARY_DIR "/benchmarks/release-document-" + std::to_string(GetCurrentProcessId()) + ".json";
@@ -66,31 +67,36 @@ int wmain() {
     std::printf("cannot write the document\n");
     return 1;
   }
-  const auto python = OutputOfBuildMachine("python3 " PROJECT_SOURCE_DIR "/benchmarks/json_loads.py " + kDocument + " " +
-                                           std::to_string(kRounds));
-  DeleteFileW(WindowsPath(kDocument).c_str());
-  double loads = 0;
-  if (!python || std::sscanf(python->c_str(), "%lf", &loads) != 1 || loads <= 0) {
-    std::printf("python3 did not time json.loads\n");
-    return 1;
-  }
-
-  // The best of as many rounds as Python had; each round frees its tree, as Python's does.
+  // The two take turns, a few rounds each, and the best round of each counts: the machine's
+  // load changes from second to second, and neither side should have the quieter moments.
+  double loads = 1e9;
   double best = 1e9;
   size_t files = 0;
-  for (int round = 0; round < kRounds; ++round) {
-    const auto start = std::chrono::steady_clock::now();
-    {
-      const auto value = freshen::ParseJson(document);
-      if (!value) {
-        std::printf("ParseJson refused the document\n");
-        return 1;
-      }
-      files = value->Member(L"release")->Member(L"files")->Items()->size();
+  for (int turn = 0; turn < kTurns; ++turn) {
+    const auto python = OutputOfBuildMachine("python3 " PROJECT_SOURCE_DIR "/benchmarks/json_loads.py " + kDocument +
+                                             " " + std::to_string(kRoundsPerTurn));
+    double seconds = 0;
+    if (!python || std::sscanf(python->c_str(), "%lf", &seconds) != 1 || seconds <= 0) {
+      std::printf("python3 did not time json.loads\n");
+      return 1;
     }
-    const double seconds = Seconds(start);
-    if (seconds < best) best = seconds;
+    if (seconds < loads) loads = seconds;
+    // Each round frees its tree inside the timing, as Python's does.
+    for (int round = 0; round < kRoundsPerTurn; ++round) {
+      const auto start = std::chrono::steady_clock::now();
+      {
+        const auto value = freshen::ParseJson(document);
+        if (!value) {
+          std::printf("ParseJson refused the document\n");
+          return 1;
+        }
+        files = value->Member(L"release")->Member(L"files")->Items()->size();
+      }
+      seconds = Seconds(start);
+      if (seconds < best) best = seconds;
+    }
   }
+  DeleteFileW(WindowsPath(kDocument).c_str());
   const double megabytes = static_cast<double>(document.size()) / (1 << 20);
   char what[96];
   std::snprintf(what, sizeof what, "ParseJson, %.2f MB, %zu files (floor: json.loads)", megabytes, files);
