@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstdlib>
+
 #include "updater/system/native_file.h"
 #include "updater/system/owner.h"
 
@@ -39,6 +41,28 @@ bool RunOnBuildMachine(const std::string& command) {
   const auto code = freshen::LoadFile(status, 64);
   DeleteFileW(status.c_str());
   return code && code->rfind("0", 0) == 0;
+}
+
+std::optional<std::string> OutputOfBuildMachine(const std::string& command) {
+  static int runs = 0;
+  const std::string outputFile = PROJECT_BINARY_DIR "/benchmarks/build-machine-output-" +
+                                 std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++runs);
+  const bool ran = RunOnBuildMachine("(" + command + ") >" + outputFile);
+  const std::wstring output = WindowsPath(outputFile);
+  auto printed = freshen::LoadFile(output, 1 << 20);
+  DeleteFileW(output.c_str());
+  if (!ran || !printed) return std::nullopt;
+  return printed;
+}
+
+std::optional<double> TimeOnBuildMachine(const std::string& command) {
+  const auto nanoseconds =
+      OutputOfBuildMachine("s=$(date +%s%N) && (" + command + ") >/dev/null && e=$(date +%s%N) && echo $((e - s))");
+  if (!nanoseconds) return std::nullopt;
+  char* end = nullptr;
+  const double value = std::strtod(nanoseconds->c_str(), &end);
+  if (end == nanoseconds->c_str()) return std::nullopt;
+  return value / 1e9;
 }
 
 }  // namespace benchmarks

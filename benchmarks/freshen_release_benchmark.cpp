@@ -1,16 +1,21 @@
 // Measures, in one run under the test environment, the release scan and apply of Freshen.exe
-// against the build machine's own tools on the same files:
+// against a floor program (freshen_release_floor.cpp) that does the same required steps on the
+// same files with the plainest Windows calls:
 // - a scan (HashInstalledFiles, as ScanRelease calls it) of a folder of 2,000 files and 500 MB
-//   against sha256sum over the same files; aim: within 1.5 times;
-// - an apply (ApplyFiles: staging in the secure folder, the second check, the move into place)
-//   of 200 changed files against copying them with the shell (cp); aim: within 2 times. For
-//   comparison it also prints the Windows command shell's copy of the same files in the same
-//   environment and the time the SHA-256 of their bytes alone takes.
+//   against CNG's SHA-256 of the same files, one thread per processor;
+// - an apply (ApplyFiles: the copy into the secure folder with its hash, the check, the rename
+//   into place and the access list reset) of 200 changed files against the same steps done
+//   plainly.
+// Aim for both: within 1.1 times the floor. For information it also prints sha256sum and cp on
+// the same files, timed by the build machine's own clock: under Wine they are no floor our code
+// can be held to (Wine's CNG hashes in plain C, its file calls pass through its server).
 #include <windows.h>
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "benchmarks/build_machine.h"
 #include "benchmarks/ratio.h"
@@ -18,6 +23,7 @@
 #include "updater/release/scan.h"
 #include "updater/staging/staging.h"
 #include "updater/system/folder_tree.h"
+#include "updater/system/folders.h"
 #include "updater/system/native_file.h"
 #include "updater/system/owner.h"
 
@@ -26,25 +32,54 @@ namespace {
 using benchmarks::Report;
 using benchmarks::RunOnBuildMachine;
 using benchmarks::Seconds;
+using benchmarks::TimeOnBuildMachine;
 using benchmarks::WindowsPath;
 
 constexpr int kScanFiles = 2000;
 constexpr size_t kScanFileSize = size_t{500} * 1024 * 1024 / kScanFiles;
 constexpr int kApplyFiles = 200;
 constexpr size_t kApplyFileSize = 256 * 1024;
+// Freshen, the floor and the build machine's tool take turns, and the best turn of each counts:
+// the machine's load changes from second to second, and none should have the quieter moments.
+constexpr int kTurns = 3;
 
 const std::string kRoot = PROJECT_BINARY_DIR "/benchmarks/release-" + std::to_string(GetCurrentProcessId());
+const std::wstring kFloorProgram = WindowsPath(PROJECT_BINARY_DIR "/benchmarks/freshen_release_floor.exe");
 
-// Runs a command line of the Windows environment and waits for it; true when it exited 0.
-bool RunWindowsCommand(std::wstring line) {
+// Runs the floor program with the arguments and reads the seconds it took and the number of
+// files it handled from its output; nothing when it failed.
+std::optional<std::pair<double, size_t>> RunFloor(const std::wstring& arguments) {
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  HANDLE readEnd = nullptr, writeEnd = nullptr;
+  if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return std::nullopt;
+  freshen::UniqueHandle reader(readEnd), writer(writeEnd);
+  SetHandleInformation(reader.Get(), HANDLE_FLAG_INHERIT, 0);
   STARTUPINFOW si = {};
   si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = writer.Get();
+  si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   PROCESS_INFORMATION pi = {};
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
+  std::wstring line = L"\"" + kFloorProgram + L"\" " + arguments;
+  if (!CreateProcessW(kFloorProgram.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+    return std::nullopt;
+  }
   freshen::UniqueHandle process(pi.hProcess), thread(pi.hThread);
-  if (WaitForSingleObject(process.Get(), 600000) != WAIT_OBJECT_0) return false;
+  writer.Reset();  // the child holds the only write end: reading ends when it exits
+  std::string output;
+  char buffer[256];
+  DWORD read = 0;
+  while (ReadFile(reader.Get(), buffer, sizeof buffer, &read, nullptr) && read > 0) output.append(buffer, read);
+  WaitForSingleObject(process.Get(), INFINITE);
   DWORD code = 1;
-  return GetExitCodeProcess(process.Get(), &code) && code == 0;
+  double seconds = 0;
+  size_t files = 0;
+  if (!GetExitCodeProcess(process.Get(), &code) || code != 0 ||
+      std::sscanf(output.c_str(), "%lf %zu", &seconds, &files) != 2) {
+    return std::nullopt;
+  }
+  return std::make_pair(seconds, files);
 }
 
 std::string Bytes(size_t size, int seed) {
@@ -54,6 +89,14 @@ std::string Bytes(size_t size, int seed) {
 }
 
 std::wstring Name(int i) { return L"f" + std::to_wstring(i) + L".bin"; }
+
+void Keep(double& best, double seconds) {
+  if (seconds < best) best = seconds;
+}
+
+void PrintForInformation(const char* what, double tool, double freshen, int width) {
+  std::printf("  for information: %-*s %8.3f s  Freshen / it %5.2f\n", width - 20, what, tool, freshen / tool);
+}
 
 }  // namespace
 
@@ -72,72 +115,74 @@ int wmain() {
       return 1;
     }
   }
-  // Warm the page cache once for both, then measure each once.
+  // Warm the page cache once for all, then take turns.
   RunOnBuildMachine("cat $(find " + kRoot + "/installed -type f) >/dev/null");
-  auto start = std::chrono::steady_clock::now();
-  const freshen::SFileMap hashed = freshen::HashInstalledFiles(installed);
-  const double scan = Seconds(start);
-  start = std::chrono::steady_clock::now();
-  const bool summed = RunOnBuildMachine("find " + kRoot + "/installed -type f -print0 | xargs -0 sha256sum >/dev/null");
-  const double sha256sum = Seconds(start);
-  if (hashed.size() != static_cast<size_t>(kScanFiles) || !summed) {
-    std::printf("the scan did not see every file, or sha256sum failed\n");
-    return 1;
+  double scan = 1e9, scanFloor = 1e9, sha256sum = 1e9;
+  for (int turn = 0; turn < kTurns; ++turn) {
+    const auto start = std::chrono::steady_clock::now();
+    const freshen::SFileMap hashed = freshen::HashInstalledFiles(installed);
+    Keep(scan, Seconds(start));
+    const auto floor = RunFloor(L"scan \"" + installed + L"\"");
+    const auto summed = TimeOnBuildMachine("find " + kRoot + "/installed -type f -print0 | xargs -0 sha256sum");
+    if (hashed.size() != static_cast<size_t>(kScanFiles) || !floor || floor->second != hashed.size() || !summed) {
+      std::printf("the scan, its floor or sha256sum did not hash every file\n");
+      return 1;
+    }
+    Keep(scanFloor, floor->first);
+    Keep(sha256sum, *summed);
   }
-  Report("scan, 2,000 files of 500 MB (floor: sha256sum)", scan, sha256sum, 1.5, 52);
+  Report("scan, 2,000 files of 500 MB (floor: same hashing, plain)", scan, scanFloor, 1.1, 56);
+  PrintForInformation("sha256sum on the build machine", sha256sum, scan, 56);
 
-  // The apply: 200 downloaded files replace older ones in the target folder.
+  // The apply: 200 downloaded files replace older ones in the target folder, Freshen's through
+  // its secure folder, the floor's through a folder beside it.
   const std::wstring from = root + L"\\downloads";
   const std::wstring target = root + L"\\target";
+  const std::wstring floorTarget = root + L"\\floor-target";
+  const std::wstring floorSecure = freshen::SecureFolder() + L"-floor";
+  const std::wstring list = root + L"\\files.txt";
   CreateDirectoryW(from.c_str(), nullptr);
   CreateDirectoryW(target.c_str(), nullptr);
+  CreateDirectoryW(floorTarget.c_str(), nullptr);
   CreateDirectoryW((root + L"\\copied").c_str(), nullptr);
   freshen::SFileMap files;
+  std::string lines;
   for (int i = 0; i < kApplyFiles; ++i) {
     const std::string bytes = Bytes(kApplyFileSize, 1000 + i);
     freshen::StoreFile(from + L"\\" + Name(i), bytes);
-    freshen::StoreFile(target + L"\\" + Name(i), "old");
-    freshen::StoreFile(root + L"\\copied\\" + Name(i), "old");
     freshen::SFile file;
     file.path = Name(i);
     file.hash = freshen::HexDigest(freshen::HashBytes(bytes));
-    file.state = 2;
     files[file.path] = file;
+    // NAME HASH, both ASCII.
+    for (const std::wstring& text : {file.path, std::wstring(L" "), file.hash, std::wstring(L"\n")}) {
+      for (wchar_t c : text) lines.push_back(static_cast<char>(c));
+    }
   }
-  start = std::chrono::steady_clock::now();
-  const int applied = freshen::ApplyFiles(target, from, files);
-  const double apply = Seconds(start);
-  start = std::chrono::steady_clock::now();
-  const bool copied = RunOnBuildMachine("cp " + kRoot + "/downloads/* " + kRoot + "/copied/");
-  const double cp = Seconds(start);
-  if (applied != kApplyFiles || !copied) {
-    std::printf("the apply installed %d files, or cp failed\n", applied);
-    return 1;
+  freshen::StoreFile(list, lines);
+  double apply = 1e9, applyFloor = 1e9, cp = 1e9;
+  for (int turn = 0; turn < kTurns; ++turn) {
+    for (int i = 0; i < kApplyFiles; ++i) {
+      freshen::StoreFile(target + L"\\" + Name(i), "old");
+      freshen::StoreFile(floorTarget + L"\\" + Name(i), "old");
+      freshen::StoreFile(root + L"\\copied\\" + Name(i), "old");
+      files[Name(i)].state = 2;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const int applied = freshen::ApplyFiles(target, from, files);
+    Keep(apply, Seconds(start));
+    const auto floor = RunFloor(L"apply \"" + from + L"\" \"" + floorSecure + L"\" \"" + floorTarget + L"\" \"" + list + L"\"");
+    const auto copied = TimeOnBuildMachine("cp " + kRoot + "/downloads/* " + kRoot + "/copied/");
+    if (applied != kApplyFiles || !floor || floor->second != static_cast<size_t>(kApplyFiles) || !copied) {
+      std::printf("the apply installed %d files, or its floor or cp failed\n", applied);
+      return 1;
+    }
+    Keep(applyFloor, floor->first);
+    Keep(cp, *copied);
   }
-  Report("apply, 200 files of 256 KB (floor: cp)", apply, cp, 2.0, 52);
-
-  // For comparison, in the same environment: the Windows command shell's copy of the same
-  // files (its own start, measured alone, left out), and the SHA-256 of their bytes through
-  // CNG on one thread, which every staged file needs once.
-  CreateDirectoryW((root + L"\\shell").c_str(), nullptr);
-  start = std::chrono::steady_clock::now();
-  const bool shellStarted = RunWindowsCommand(L"cmd.exe /c rem");
-  const double shellStart = Seconds(start);
-  start = std::chrono::steady_clock::now();
-  const bool shellCopied = RunWindowsCommand(L"cmd.exe /c copy /y \"" + from + L"\\*.bin\" \"" + root + L"\\shell\" >nul");
-  const double shellCopy = Seconds(start) - shellStart;
-  const std::string bytes = Bytes(kApplyFileSize * kApplyFiles, 0);
-  start = std::chrono::steady_clock::now();
-  const bool hashedBytes = !freshen::HashBytes(bytes).empty();
-  const double hashOnly = Seconds(start);
-  if (!shellStarted || !shellCopied || !hashedBytes) {
-    std::printf("cmd.exe or the hash failed\n");
-    return 1;
-  }
-  std::printf("  for comparison: the command shell's copy (cmd.exe, without its start)  %8.3f s  ratio %5.2f\n",
-              shellCopy, apply / shellCopy);
-  std::printf("  for comparison: SHA-256 through CNG of the same %zu MB, one thread      %8.3f s\n",
-              bytes.size() >> 20, hashOnly);
+  RemoveDirectoryW(floorSecure.c_str());
+  Report("apply, 200 files of 256 KB (floor: same steps, plain)", apply, applyFloor, 1.1, 56);
+  PrintForInformation("cp on the build machine", cp, apply, 56);
 
   RunOnBuildMachine("rm -rf " + kRoot);
   return 0;

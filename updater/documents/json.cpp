@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <iomanip>
 #include <sstream>
 
@@ -41,54 +43,88 @@ const JsonArray* JsonValue::Items() const { return std::get_if<JsonArray>(&data)
 
 namespace {
 
+// The parser reads the bytes where they lie and widens them one to one as it builds the
+// values: a string without escapes becomes its wide string in one piece, and every value is
+// built in the place it ends up in, not built aside and moved there.
 struct Reader {
-  std::wstring text;
-  size_t pos = 0;
+  const unsigned char* pos = nullptr;
+  const unsigned char* end = nullptr;
   int depth = 0;
 
-  bool AtEnd() const { return pos >= text.size(); }
-  wchar_t Peek() const { return AtEnd() ? L'\0' : text[pos]; }
+  bool AtEnd() const { return pos >= end; }
+  unsigned char Peek() const { return AtEnd() ? '\0' : *pos; }
   void SkipWhitespace() {
-    while (!AtEnd() && (text[pos] == L' ' || text[pos] == L'\t' || text[pos] == L'\r' || text[pos] == L'\n')) ++pos;
+    while (pos < end && (*pos == ' ' || *pos == '\t' || *pos == '\r' || *pos == '\n')) ++pos;
   }
 };
 
 bool ParseValue(Reader& r, JsonValue& out);
 
-int HexDigitValue(wchar_t c) {
-  if (c >= L'0' && c <= L'9') return c - L'0';
-  if (c >= L'a' && c <= L'f') return c - L'a' + 10;
-  if (c >= L'A' && c <= L'F') return c - L'A' + 10;
+int HexDigitValue(unsigned char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
+}
+
+// Characters that stand for themselves inside a string: all but the quote, the backslash and
+// the control characters below 32 other than tab.
+bool IsPlainStringByte(unsigned char c) { return c != '"' && c != '\\' && (c >= 32 || c == '\t'); }
+
+// True when one of the eight bytes of the word may end a run of plain string bytes: a quote, a
+// backslash or a byte below 32 (each test finds every such byte; a word it flags wrongly is only
+// looked at byte by byte).
+bool MayEndPlainRun(uint64_t word) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHighs = 0x8080808080808080ull;
+  const uint64_t quote = word ^ (kOnes * '"');
+  const uint64_t backslash = word ^ (kOnes * '\\');
+  return (((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) | ((word - kOnes * 32) & ~word)) & kHighs;
+}
+
+// Appends the bytes from the reader's place up to the next byte that is not plain, widened one
+// to one. The run is found eight bytes at a time; the room is made first and filled in place
+// (the standard string's append of an iterator range would build a string of its own first).
+void AppendPlainRun(Reader& r, std::wstring& out) {
+  const unsigned char* run = r.pos;
+  for (uint64_t word; r.end - r.pos >= 8; r.pos += 8) {
+    std::memcpy(&word, r.pos, 8);
+    if (MayEndPlainRun(word)) break;
+  }
+  while (r.pos < r.end && IsPlainStringByte(*r.pos)) ++r.pos;
+  const size_t length = static_cast<size_t>(r.pos - run);
+  if (length == 0) return;
+  const size_t at = out.size();
+  out.resize(at + length);
+  wchar_t* to = out.data() + at;
+  for (size_t i = 0; i < length; ++i) to[i] = static_cast<wchar_t>(run[i]);
 }
 
 // Reads a string whose opening character has already been passed.
 bool ParseStringBody(Reader& r, std::wstring& out) {
   out.clear();
+  // Most strings hold no escape: their bytes, widened, are the whole string.
+  AppendPlainRun(r, out);
   while (!r.AtEnd()) {
-    const wchar_t c = r.text[r.pos++];
-    if (c == L'"') return true;
-    if (c < 32 && c != L'\t') return false;
-    if (c != L'\\') {
-      out.push_back(c);
-      continue;
-    }
+    const unsigned char c = *r.pos++;
+    if (c == '"') return true;
+    if (c != '\\') return false;  // a control character
     if (r.AtEnd()) return false;
-    const wchar_t e = r.text[r.pos++];
+    const unsigned char e = *r.pos++;
     switch (e) {
-      case L'"': out.push_back(L'"'); break;
-      case L'\\': out.push_back(L'\\'); break;
-      case L'/': out.push_back(L'/'); break;
-      case L'b': out.push_back(L'\b'); break;
-      case L'f': out.push_back(L'\f'); break;
-      case L'n': out.push_back(L'\n'); break;
-      case L'r': out.push_back(L'\r'); break;
-      case L't': out.push_back(L'\t'); break;
-      case L'u': {
-        if (r.text.size() - r.pos < 4) return false;
+      case '"': out.push_back(L'"'); break;
+      case '\\': out.push_back(L'\\'); break;
+      case '/': out.push_back(L'/'); break;
+      case 'b': out.push_back(L'\b'); break;
+      case 'f': out.push_back(L'\f'); break;
+      case 'n': out.push_back(L'\n'); break;
+      case 'r': out.push_back(L'\r'); break;
+      case 't': out.push_back(L'\t'); break;
+      case 'u': {
+        if (r.end - r.pos < 4) return false;
         unsigned unit = 0;
         for (int i = 0; i < 4; ++i) {
-          const int digit = HexDigitValue(r.text[r.pos++]);
+          const int digit = HexDigitValue(*r.pos++);
           if (digit < 0) return false;
           unit = unit * 16 + static_cast<unsigned>(digit);
         }
@@ -97,110 +133,105 @@ bool ParseStringBody(Reader& r, std::wstring& out) {
       }
       default: return false;
     }
+    AppendPlainRun(r, out);
   }
   return false;
 }
 
-bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
+bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
+// The number is read digit by digit in exactly this arithmetic, not by a library conversion:
+// the values the documents give, and write back, are the ones this arithmetic makes.
 bool ParseNumber(Reader& r, JsonValue& out) {
   bool negative = false;
-  if (r.Peek() == L'-') {
+  if (r.Peek() == '-') {
     negative = true;
     ++r.pos;
   }
   if (!IsDigit(r.Peek())) return false;
   double value = 0;
-  if (r.Peek() == L'0') {
+  if (r.Peek() == '0') {
     ++r.pos;  // a leading zero ends the integer part
   } else {
-    while (IsDigit(r.Peek())) value = value * 10 + (r.text[r.pos++] - L'0');
+    while (IsDigit(r.Peek())) value = value * 10 + (*r.pos++ - '0');
   }
-  if (r.Peek() == L'.') {
+  if (r.Peek() == '.') {
     ++r.pos;
     if (!IsDigit(r.Peek())) return false;
     double factor = 0.1;
     while (IsDigit(r.Peek())) {
-      value += (r.text[r.pos++] - L'0') * factor;
+      value += (*r.pos++ - '0') * factor;
       factor *= 0.1;
     }
   }
-  if (r.Peek() == L'e' || r.Peek() == L'E') {
+  if (r.Peek() == 'e' || r.Peek() == 'E') {
     ++r.pos;
     bool divide = false;
-    if (r.Peek() == L'+' || r.Peek() == L'-') divide = r.text[r.pos++] == L'-';
+    if (r.Peek() == '+' || r.Peek() == '-') divide = *r.pos++ == '-';
     if (!IsDigit(r.Peek())) return false;
     // The exponent saturates: a few hundred steps already reach infinity or zero, and an
     // unbounded count would let "1e999999999999" spin for minutes.
     long long exponent = 0;
-    while (IsDigit(r.Peek())) exponent = std::min<long long>(exponent * 10 + (r.text[r.pos++] - L'0'), 100000);
+    while (IsDigit(r.Peek())) exponent = std::min<long long>(exponent * 10 + (*r.pos++ - '0'), 100000);
     for (long long i = 0; i < exponent && value != 0 && std::isfinite(value); ++i) value = divide ? value / 10 : value * 10;
   }
   out.data = negative ? -value : value;
   return true;
 }
 
-bool MatchLiteral(Reader& r, std::wstring_view word) {
-  if (r.text.size() - r.pos < word.size()) return false;
+bool MatchLiteral(Reader& r, std::string_view word) {
+  if (static_cast<size_t>(r.end - r.pos) < word.size()) return false;
   for (size_t i = 0; i < word.size(); ++i) {
-    wchar_t c = r.text[r.pos + i];
-    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
-    if (c != word[i]) return false;
+    unsigned char c = r.pos[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
+    if (c != static_cast<unsigned char>(word[i])) return false;
   }
   r.pos += word.size();
   return true;
 }
 
 bool ParseArray(Reader& r, JsonValue& out) {
-  JsonArray items;
+  JsonArray& items = out.data.emplace<JsonArray>();
   r.SkipWhitespace();
-  if (r.Peek() == L']') {
+  if (r.Peek() == ']') {
     ++r.pos;
-    out.data = std::move(items);
     return true;
   }
   for (;;) {
-    JsonValue item;
-    if (!ParseValue(r, item)) return false;
-    items.push_back(std::move(item));
+    if (!ParseValue(r, items.emplace_back())) return false;
     r.SkipWhitespace();
     if (r.AtEnd()) return false;
-    const wchar_t c = r.text[r.pos++];
-    if (c == L']') break;
-    if (c != L',') return false;
+    const unsigned char c = *r.pos++;
+    if (c == ']') return true;
+    if (c != ',') return false;
   }
-  out.data = std::move(items);
-  return true;
 }
 
 bool ParseObject(Reader& r, JsonValue& out) {
-  JsonObject members;
+  JsonObject& members = out.data.emplace<JsonObject>();
   r.SkipWhitespace();
-  if (r.Peek() == L'}') {
+  if (r.Peek() == '}') {
     ++r.pos;
-    out.data = std::move(members);
     return true;
   }
+  std::wstring key;
   for (;;) {
     r.SkipWhitespace();
     if (r.AtEnd()) return false;
     ++r.pos;  // whatever opens the key is taken as its quote
-    std::wstring key;
     if (!ParseStringBody(r, key)) return false;
     r.SkipWhitespace();
-    if (r.Peek() != L':') return false;
+    if (r.Peek() != ':') return false;
     ++r.pos;
-    JsonValue value;
-    if (!ParseValue(r, value)) return false;
-    members[std::move(key)] = std::move(value);
+    // The value is read into its member's place; a member with the same key is overwritten
+    // whole, as every kind of value replaces what its place held.
+    if (!ParseValue(r, members.try_emplace(members.end(), key)->second)) return false;
     r.SkipWhitespace();
     if (r.AtEnd()) return false;
-    const wchar_t c = r.text[r.pos++];
-    if (c == L'}') break;
-    if (c != L',') return false;
+    const unsigned char c = *r.pos++;
+    if (c == '}') return true;
+    if (c != ',') return false;
   }
-  out.data = std::move(members);
-  return true;
 }
 
 bool ParseNested(Reader& r, JsonValue& out, bool array) {
@@ -212,28 +243,25 @@ bool ParseNested(Reader& r, JsonValue& out, bool array) {
 
 bool ParseValue(Reader& r, JsonValue& out) {
   r.SkipWhitespace();
-  const wchar_t c = r.Peek();
-  if (c == L'"') {
+  const unsigned char c = r.Peek();
+  if (c == '"') {
     ++r.pos;
-    std::wstring text;
-    if (!ParseStringBody(r, text)) return false;
-    out.data = std::move(text);
-    return true;
+    return ParseStringBody(r, out.data.emplace<std::wstring>());
   }
-  if (c == L'-' || IsDigit(c)) return ParseNumber(r, out);
-  if (c == L'[' || c == L'{') {
+  if (c == '-' || IsDigit(c)) return ParseNumber(r, out);
+  if (c == '[' || c == '{') {
     ++r.pos;
-    return ParseNested(r, out, c == L'[');
+    return ParseNested(r, out, c == '[');
   }
-  if (MatchLiteral(r, L"true")) {
+  if (MatchLiteral(r, "true")) {
     out.data = true;
     return true;
   }
-  if (MatchLiteral(r, L"false")) {
+  if (MatchLiteral(r, "false")) {
     out.data = false;
     return true;
   }
-  if (MatchLiteral(r, L"null")) {
+  if (MatchLiteral(r, "null")) {
     out.data = std::monostate{};
     return true;
   }
@@ -310,16 +338,16 @@ void WriteValue(std::wstring& out, const JsonValue& value) {
 }  // namespace
 
 std::optional<JsonValue> ParseJson(std::string_view text) {
-  Reader r;
   const size_t end = text.find('\0');
   if (end != std::string_view::npos) text = text.substr(0, end);
-  r.text.reserve(text.size());
-  for (char byte : text) r.text.push_back(static_cast<wchar_t>(static_cast<unsigned char>(byte)));
+  Reader r;
+  r.pos = reinterpret_cast<const unsigned char*>(text.data());
+  r.end = r.pos + text.size();
 
   r.SkipWhitespace();
   if (r.AtEnd()) return std::nullopt;
-  JsonValue value;
-  if (!ParseValue(r, value)) return std::nullopt;
+  std::optional<JsonValue> value(std::in_place);
+  if (!ParseValue(r, *value)) return std::nullopt;
   r.SkipWhitespace();
   if (!r.AtEnd()) return std::nullopt;
   return value;
