@@ -17,13 +17,11 @@ std::string UnixPathOf(const std::wstring& path) {
   return result;
 }
 
-bool MakeUnixLink(const std::wstring& target, const std::wstring& link) {
-  const std::string from = UnixPathOf(target), to = UnixPathOf(link);
-  if (from.empty() || to.empty()) return false;
-  std::wstring command = L"Z:\\bin\\ln -s \"" + std::wstring(from.begin(), from.end()) + L"\" \"" +
-                         std::wstring(to.begin(), to.end()) + L"\"";
-  // The Windows process Wine gives for a Linux program cannot be waited for, and it ends before
-  // that program has done its work: the link itself is waited for instead.
+namespace {
+
+// The Windows process Wine gives for a Linux program cannot be waited for, and it ends before
+// that program has done its work: the outcome itself is waited for instead.
+bool RunLinuxUntil(std::wstring command, const std::wstring& link, bool present) {
   STARTUPINFOW si = {};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi = {};
@@ -31,10 +29,26 @@ bool MakeUnixLink(const std::wstring& target, const std::wstring& link) {
   const UniqueHandle process(pi.hProcess), thread(pi.hThread);
   for (int i = 0; i < 100; ++i) {
     WIN32_FIND_DATAW data = {};
-    if (UniqueFind(FindFirstFileW(link.c_str(), &data))) return true;
+    if (UniqueFind(FindFirstFileW(link.c_str(), &data)).Valid() == present) return true;
     Sleep(50);
   }
   return false;
+}
+
+std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+}  // namespace
+
+bool MakeUnixLink(const std::wstring& target, const std::wstring& link) {
+  const std::string from = UnixPathOf(target), to = UnixPathOf(link);
+  if (from.empty() || to.empty()) return false;
+  return RunLinuxUntil(L"Z:\\bin\\ln -s \"" + Widen(from) + L"\" \"" + Widen(to) + L"\"", link, true);
+}
+
+bool RemoveUnixLink(const std::wstring& link) {
+  const std::string path = UnixPathOf(link);
+  if (path.empty()) return false;
+  return RunLinuxUntil(L"Z:\\bin\\rm -f \"" + Widen(path) + L"\"", link, false);
 }
 
 }  // namespace testing_support

@@ -11,5 +11,8 @@ namespace testing_support {
 std::string UnixPathOf(const std::wstring& path);
 // A Unix symbolic link at `link` to `target`, made by the Linux ln; false when none appeared.
 bool MakeUnixLink(const std::wstring& target, const std::wstring& link);
+// Removes a Unix symbolic link itself with the Linux rm (Wine would remove or follow its
+// target); false when it is still there.
+bool RemoveUnixLink(const std::wstring& link);
 
 }  // namespace testing_support

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "tests/support/scratch.h"
+#include "tests/support/unix_link.h"
 #include "updater/crypto/hash.h"
 #include "updater/documents/confined_path.h"
 #include "updater/release/scope_filter.h"
@@ -139,6 +140,36 @@ TEST(FolderTree, CreatesEveryLevelAndDeletesOnlyWhatItMay) {
   EXPECT_TRUE(Exists(scratch / L"a\\g.txt"));
   EXPECT_TRUE(freshen::DeleteTree(scratch.Path() + L"\\", L"a\\", true));
   EXPECT_FALSE(Exists(scratch / L"a"));
+}
+
+TEST(FolderTree, NeverFollowsALinkAtTheTop) {
+  // Regression: an addon's download folder that somebody had replaced with a link or junction
+  // was listed through it, and what it pointed to was deleted.
+  ScratchFolder scratch;
+  const std::wstring target = scratch / L"elsewhere";
+  freshen::CreateSubfolders(scratch.Path(), L"elsewhere\\inner");
+  ASSERT_TRUE(WriteBytes(target + L"\\kept.dll", "kept"));
+  ASSERT_TRUE(WriteBytes(target + L"\\inner\\kept.txt", "kept"));
+  freshen::CreateSubfolders(scratch.Path(), L"downloads");
+  ASSERT_TRUE(testing_support::MakeUnixLink(target, scratch / L"downloads\\addon"));
+  const struct {
+    const char* why;
+    std::wstring base;
+    std::wstring relative;
+    bool deleteFiles;
+  } cases[] = {
+      {"the download folder of an addon", scratch / L"downloads\\", L"addon\\", true},
+      {"an addon's folder removed when empty", scratch / L"downloads", L"\\addon", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    // On Windows the link itself goes; Wine cannot open a Unix link as itself, so there it stays.
+    if (freshen::DeleteTree(c.base, c.relative, c.deleteFiles)) {
+      EXPECT_FALSE(Exists(scratch / L"downloads\\addon"));
+    }
+    EXPECT_EQ(testing_support::ReadBytes(target + L"\\kept.dll"), "kept");
+    EXPECT_EQ(testing_support::ReadBytes(target + L"\\inner\\kept.txt"), "kept");
+  }
 }
 
 TEST(Staging, RefusesFileListsWithPathsThatLeaveTheFolder) {

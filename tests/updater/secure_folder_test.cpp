@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <aclapi.h>
 #include <sddl.h>
+#include <winternl.h>
 
 #include "owners/kernel.h"
 #include "shared/handles.h"
@@ -78,6 +79,84 @@ TEST(SecureFolderVerdict, OwnerListAndLinksDecide) {
   EXPECT_FALSE(SecureFolderVerdict(false, true, false));
   EXPECT_FALSE(SecureFolderVerdict(true, false, false));
   EXPECT_FALSE(SecureFolderVerdict(true, true, true));
+}
+
+TEST(PrivateFolderVerdict, TheProcessUsersOwnFolderIsPrivateToo) {
+  // Downloads may stay in the user's own temporary folder: nobody less trusted than the run
+  // itself can put anything there.
+  const AceFacts systemFull{AceKind::Allow, AceTrustee::Trusted, FILE_ALL_ACCESS};
+  const AceFacts selfFull{AceKind::Allow, AceTrustee::Self, FILE_ALL_ACCESS};
+  const auto other = [](ACCESS_MASK mask) { return AceFacts{AceKind::Allow, AceTrustee::Other, mask}; };
+  struct Case {
+    const char* why;
+    FolderFacts facts;
+    bool isPrivate;
+    bool secure;
+  };
+  const Case cases[] = {
+      {"a user's own temporary folder", {true, false, false, true, {systemFull, selfFull}, true}, true, false},
+      {"owned by the trusted, the user may write", {true, false, true, true, {systemFull, selfFull}}, true, false},
+      {"the secure folder itself", {true, false, true, true, {systemFull}}, true, true},
+      {"the Windows folder's Temp: users may add entries",
+       {true, false, true, true, {systemFull, other(FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | SYNCHRONIZE)}}, false, false},
+      {"others may only read", {true, false, false, true, {selfFull, other(FILE_GENERIC_READ)}, true}, true, false},
+      {"owned by somebody else", {true, false, false, true, {systemFull, selfFull}}, false, false},
+      {"no list at all", {true, false, false, false, {}, true}, false, false},
+      {"a link or junction: what it points to is not judged", {true, true, true, true, {systemFull}}, false, false},
+      {"a file", {false, false, true, true, {systemFull}}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(PrivateFolderVerdict(c.facts), c.isPrivate);
+    EXPECT_EQ(SecureFolderVerdict(c.facts), c.secure);
+  }
+}
+
+TEST(OpenEntryItself, AsksForNoMoreThanTheRightsGiven) {
+  // Regression: moving an unsafe folder aside opened it with the rights to read its attributes
+  // and to wait on it besides the right to delete it, so a folder whose list grants the
+  // Administrators nothing (but whose parent lets them delete entries) stopped every run.
+  // Under Wine access lists never refuse an open, so the rights the handle holds show it.
+  ScratchFolder scratch;
+  const std::wstring folder = scratch / L"unsafe";
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  const freshen::UniqueHandle entry = OpenEntryItself(folder, DELETE);
+  ASSERT_TRUE(entry);
+  PUBLIC_OBJECT_BASIC_INFORMATION basic = {};
+  ASSERT_TRUE(NT_SUCCESS(NtQueryObject(entry.Get(), ObjectBasicInformation, &basic, sizeof basic, nullptr)));
+  EXPECT_EQ(basic.GrantedAccess, static_cast<ACCESS_MASK>(DELETE));
+  // That is enough to move it aside: the secure folder then takes its place.
+  ASSERT_TRUE(WriteBytes(folder + L"\\planted.dll", "planted"));
+  ASSERT_TRUE(SetNamedSecurityInfoW(const_cast<wchar_t*>(folder.c_str()), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                    nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS);  // no list: unsafe
+  ASSERT_FALSE(IsSecure(folder));
+  ASSERT_TRUE(EnsureSecureFolder(folder));
+  EXPECT_TRUE(IsSecure(folder));
+  EXPECT_FALSE(Exists(folder + L"\\planted.dll"));
+  EXPECT_EQ(MovedAside(scratch.Path(), L"unsafe").size(), 1u);
+}
+
+TEST(OpenEntryItself, NeverHandsOutWhatALinkPointsTo) {
+  ScratchFolder scratch;
+  const std::wstring target = scratch / L"elsewhere";
+  ASSERT_TRUE(CreateDirectoryW(target.c_str(), nullptr));
+  ASSERT_TRUE(WriteBytes(target + L"\\kept.dll", "kept"));
+  const std::wstring link = scratch / L"link";
+  ASSERT_TRUE(MakeUnixLink(target, link));
+  // On Windows the handle is the link's own. Wine opens the target of a Unix symbolic link:
+  // there nothing is handed out, and nothing is removed.
+  const freshen::UniqueHandle entry = OpenEntryItself(link, DELETE);
+  if (entry) {
+    BY_HANDLE_FILE_INFORMATION info = {};
+    EXPECT_FALSE(GetFileInformationByHandle(entry.Get(), &info) &&
+                 (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0);
+  }
+  if (RemoveLinkItself(link)) {
+    EXPECT_FALSE(Exists(link));
+  }
+  EXPECT_EQ(ReadBytes(target + L"\\kept.dll"), "kept");
+  EXPECT_FALSE(RemoveLinkItself(target));  // a real folder is no link
+  EXPECT_TRUE(Exists(target));
 }
 
 TEST(EnsureSecureFolder, MakesAMissingFolderAndKeepsAGoodOne) {

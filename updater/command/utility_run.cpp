@@ -2,6 +2,7 @@
 
 #include "updater/command/file_operations.h"
 #include "updater/release/release_operation.h"
+#include "updater/staging/secure_folder.h"
 #include "updater/system/console.h"
 #include "updater/system/folders.h"
 #include "updater/system/system_info.h"
@@ -12,14 +13,26 @@ RunSettings ReadRunSettings(Arguments args) {
   RunSettings run;
   run.args = std::move(args);
   run.programFolder = ProgramFolder();
-  run.tempFolder = TempFolderFrom(GetOption(run.args, L"temp"), SystemTempPath());
+  run.secureFolder = SecureFolder();
+  TempFolderFacts facts;
+  facts.option = GetOption(run.args, L"temp");
+  facts.systemTemp = SystemTempPath();
+  facts.secureFolder = run.secureFolder;
+  if (facts.option.empty()) {
+    facts.localSystem = RunsAsLocalSystem();
+    facts.systemTempShared = !IsPrivateFolder(facts.systemTemp.substr(0, facts.systemTemp.find_last_not_of(L'\\') + 1));
+  }
+  const TempFolderChoice temp = ChooseTempFolder(facts);
+  run.tempFolder = temp.path;
+  run.tempFolderSecured = temp.secured;
   run.installFolder = GetOption(run.args, L"path");
   if (run.installFolder.empty()) run.installFolder = run.programFolder;
   const std::wstring arch = GetOption(run.args, L"arch");
   run.arch = arch.empty() ? DetectArch() : MapArch(arch);
-  run.secureFolder = SecureFolder();
   return run;
 }
+
+bool PrepareTempFolder(const RunSettings& run) { return !run.tempFolderSecured || EnsureSecureFolder(run.tempFolder); }
 
 bool RefusedAsSystem(const Arguments& args, bool localSystem) {
   if (args.empty() || !localSystem) return false;
@@ -58,12 +71,27 @@ int RunUtility(const std::wstring& commandLine) {
   const RunSettings run = ReadRunSettings(std::move(args));
   const std::wstring operation = run.args.empty() ? L"" : run.args[0];
   if (run.args.size() >= 2) {
-    if (operation == L"download") return RunDownload(run);
+    if (operation == L"download") {
+      // Nothing is fetched for a folder that is not fit to take it.
+      if (!PrepareTempFolder(run)) {
+        Print(L" FAILED");
+        return kResultFetchFailed;
+      }
+      return RunDownload(run);
+    }
     if (operation == L"print") return RunPrint(run);
     if (operation == L"run_setup") return RunSetup(run);
   }
   const bool releaseOperation = operation == L"update" || operation == L"upgrade" || operation == L"install";
-  if ((releaseOperation && run.args.size() >= 2) || operation == L"modify") return RunReleaseOperation(run);
+  if ((releaseOperation && run.args.size() >= 2) || operation == L"modify") {
+    // Downloads, stored documents and the folders made for them go nowhere another user could
+    // have steered with a link or junction.
+    if (!PrepareTempFolder(run)) {
+      Print(L"Failed to secure update files - possible tampering detected");
+      return kResultCopyFailed;
+    }
+    return RunReleaseOperation(run);
+  }
   return PrintUsage();
 }
 

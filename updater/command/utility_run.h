@@ -18,12 +18,18 @@ struct RunSettings {
   Arguments args;
   std::wstring programFolder;
   std::wstring tempFolder;
+  // The temp folder is the secured one: made and checked like the secure folder before use.
+  bool tempFolderSecured = false;
   std::wstring installFolder;
   std::wstring arch;
   std::wstring secureFolder;
 };
 
 RunSettings ReadRunSettings(Arguments args);
+
+// Makes a secured temp folder fit for use (a folder given or kept as it is needs nothing):
+// false when no such folder could be had, and nothing may be written there.
+bool PrepareTempFolder(const RunSettings& run);
 
 // Under the LocalSystem account only the release and addon operations may run: the others
 // fetch, write or start what a caller names.

@@ -2,6 +2,7 @@
 
 #include <aclapi.h>
 #include <sddl.h>
+#include <winternl.h>
 
 #include <memory>
 
@@ -29,7 +30,7 @@ bool RunsUnderWine() {
   return wine;
 }
 
-// The process token's user, read once (only needed under Wine).
+// The process token's user, read once.
 const std::vector<unsigned char>& ProcessUserSid() {
   static const std::vector<unsigned char> sid = [] {
     std::vector<unsigned char> result;
@@ -47,12 +48,21 @@ const std::vector<unsigned char>& ProcessUserSid() {
   return sid;
 }
 
+bool IsProcessUser(PSID sid) {
+  if (!sid || !IsValidSid(sid)) return false;
+  const std::vector<unsigned char>& user = ProcessUserSid();
+  return !user.empty() && EqualSid(sid, const_cast<unsigned char*>(user.data()));
+}
+
 bool IsTrustedSid(PSID sid) {
   if (!sid || !IsValidSid(sid)) return false;
   if (IsWellKnownSid(sid, WinLocalSystemSid) || IsWellKnownSid(sid, WinBuiltinAdministratorsSid)) return true;
-  if (!RunsUnderWine()) return false;
-  const std::vector<unsigned char>& user = ProcessUserSid();
-  return !user.empty() && EqualSid(sid, const_cast<unsigned char*>(user.data()));
+  return RunsUnderWine() && IsProcessUser(sid);
+}
+
+AceTrustee TrusteeOf(PSID sid) {
+  if (IsTrustedSid(sid)) return AceTrustee::Trusted;
+  return IsProcessUser(sid) ? AceTrustee::Self : AceTrustee::Other;
 }
 
 AceFacts FactsOfAce(const ACE_HEADER* header) {
@@ -64,7 +74,7 @@ AceFacts FactsOfAce(const ACE_HEADER* header) {
       const auto* ace = reinterpret_cast<const ACCESS_ALLOWED_ACE*>(header);
       facts.kind = AceKind::Allow;
       facts.mask = ace->Mask;
-      facts.trustee = IsTrustedSid(const_cast<DWORD*>(&ace->SidStart)) ? AceTrustee::Trusted : AceTrustee::Other;
+      facts.trustee = TrusteeOf(const_cast<DWORD*>(&ace->SidStart));
       return facts;
     }
     case ACCESS_ALLOWED_OBJECT_ACE_TYPE:
@@ -113,20 +123,33 @@ UniqueHandle OpenEntry(const std::wstring& path, DWORD access) {
   return FileHandle(handle);
 }
 
-// Renames whatever is at the path out of the way: a link or junction itself, never what it
-// points to. The rename goes through a handle on the entry itself. Wine opens the target of a
-// Unix symbolic link even then, and would move the target: when the handle does not show the
-// link that the path shows, nothing is moved and the folder cannot be had.
-bool MoveAside(const std::wstring& path) {
-  const DWORD pathAttributes = GetFileAttributesW(path.c_str());
-  const UniqueHandle entry = OpenEntry(path, DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE);
-  if (!entry) return false;
-  BY_HANDLE_FILE_INFORMATION info = {};
-  if (!GetFileInformationByHandle(entry.Get(), &info)) return false;
-  if (pathAttributes != INVALID_FILE_ATTRIBUTES && (pathAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
-      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
-    return false;
+// The native open, because CreateFileW adds the rights to wait on the handle and to read
+// attributes to whatever is asked: where an access list grants nothing, those alone refuse it.
+UniqueHandle OpenNativeEntry(const std::wstring& path, ACCESS_MASK access) {
+  std::wstring native = L"\\??\\" + path;
+  if (native.size() * sizeof(wchar_t) >= 0xFFFF) return {};
+  UNICODE_STRING name;
+  name.Buffer = native.data();
+  name.Length = static_cast<USHORT>(native.size() * sizeof(wchar_t));
+  name.MaximumLength = name.Length;
+  OBJECT_ATTRIBUTES attributes;
+  InitializeObjectAttributes(&attributes, &name, OBJ_CASE_INSENSITIVE, nullptr, nullptr);
+  IO_STATUS_BLOCK io = {};
+  UniqueHandle entry;
+  const NTSTATUS status = NtOpenFile(entry.Put(), access, &attributes, &io, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT);
+  if (!NT_SUCCESS(status)) {
+    SetLastError(RtlNtStatusToDosError(status));
+    return {};
   }
+  return entry;
+}
+
+// Renames whatever is at the path out of the way: a link or junction itself, never what it
+// points to.
+bool MoveAside(const std::wstring& path) {
+  const UniqueHandle entry = OpenEntryItself(path, DELETE);
+  if (!entry) return false;
   for (unsigned attempt = 0; attempt < 10; ++attempt) {
     if (RenameByHandle(entry.Get(), AsideName(path, attempt), false)) return true;
     if (GetLastError() != ERROR_ALREADY_EXISTS && GetLastError() != ERROR_FILE_EXISTS) return false;
@@ -161,6 +184,16 @@ bool SecureFolderVerdict(const FolderFacts& facts) {
          SecureFolderVerdict(facts.ownerTrusted, AclAllowsOnlyTrustedWrite(facts.hasDacl, facts.aces), facts.isReparsePoint);
 }
 
+bool PrivateFolderVerdict(const FolderFacts& facts) {
+  if (!facts.isFolder || facts.isReparsePoint || !facts.hasDacl) return false;
+  if (!facts.ownerTrusted && !facts.ownerSelf) return false;
+  for (const AceFacts& ace : facts.aces) {
+    if (ace.kind != AceKind::Allow) continue;
+    if (ace.trustee == AceTrustee::Other && (ace.mask & kFolderWriteRights) != 0) return false;
+  }
+  return true;
+}
+
 bool ReadFolderFacts(const std::wstring& path, FolderFacts& facts) {
   facts = FolderFacts{};
   // Read from the path as well as from the handle: Wine opens the target of a Unix symbolic
@@ -186,6 +219,7 @@ bool ReadFolderFacts(const std::wstring& path, FolderFacts& facts) {
   }
   const LocalSecurityDescriptor descriptor(raw);
   facts.ownerTrusted = IsTrustedSid(owner);
+  facts.ownerSelf = IsProcessUser(owner);
   facts.hasDacl = dacl != nullptr;
   if (dacl) {
     for (DWORD i = 0; i < dacl->AceCount; ++i) {
@@ -199,6 +233,38 @@ bool ReadFolderFacts(const std::wstring& path, FolderFacts& facts) {
     }
   }
   return true;
+}
+
+bool IsPrivateFolder(const std::wstring& path) {
+  FolderFacts facts;
+  return ReadFolderFacts(path, facts) && PrivateFolderVerdict(facts);
+}
+
+UniqueHandle OpenEntryItself(const std::wstring& path, ACCESS_MASK access) {
+  const DWORD pathAttributes = GetFileAttributesW(path.c_str());
+  UniqueHandle entry = OpenNativeEntry(path, access);
+  if (!entry || pathAttributes == INVALID_FILE_ATTRIBUTES || (pathAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    return entry;
+  }
+  // The path shows a link. Wine opens the target of a Unix symbolic link even when asked for
+  // the link itself; a second look, with only the right to read attributes, tells whether the
+  // system opened the link: if it did not, the entry is not handed out.
+  const UniqueHandle look = OpenNativeEntry(path, FILE_READ_ATTRIBUTES);
+  BY_HANDLE_FILE_INFORMATION info = {};
+  if (!look || !GetFileInformationByHandle(look.Get(), &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    SetLastError(ERROR_CANT_ACCESS_FILE);
+    return {};
+  }
+  return entry;
+}
+
+bool RemoveLinkItself(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return false;
+  const UniqueHandle entry = OpenEntryItself(path, DELETE);
+  if (!entry) return false;
+  FILE_DISPOSITION_INFO disposition = {TRUE};
+  return SetFileInformationByHandle(entry.Get(), FileDispositionInfo, &disposition, sizeof disposition) != FALSE;
 }
 
 bool EnsureSecureFolder(const std::wstring& path) {

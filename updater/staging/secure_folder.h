@@ -23,6 +23,7 @@ namespace freshen {
 // Whom an access-control entry names, as far as the decision cares.
 enum class AceTrustee {
   Trusted,  // SYSTEM or the Administrators group
+  Self,     // the user the process runs as
   Other,    // anybody else, or a trustee that could not be read
 };
 enum class AceKind {
@@ -41,6 +42,7 @@ struct FolderFacts {
   bool ownerTrusted = false;    // owned by SYSTEM or the Administrators
   bool hasDacl = false;         // no access list at all lets everybody in
   std::vector<AceFacts> aces;   // the access list, in order
+  bool ownerSelf = false;       // owned by the user the process runs as
 };
 
 // The rights that change a folder, its entries or its protection. An entry of anybody else
@@ -55,18 +57,33 @@ bool AclAllowsOnlyTrustedWrite(bool hasDacl, const std::vector<AceFacts>& aces);
 // True when a folder with these properties may be used as the secure folder.
 bool SecureFolderVerdict(bool ownerIsAdminsOrSystem, bool aclAllowsOnlyAdminsSystemWrite, bool isReparsePoint);
 bool SecureFolderVerdict(const FolderFacts& facts);
+// True when nobody but SYSTEM, the Administrators and the process's own user can change the
+// folder or put anything into it: a folder the run may write into without fear of a link
+// or junction placed by somebody else.
+bool PrivateFolderVerdict(const FolderFacts& facts);
 
 // --- The folder on disk -----------------------------------------------------------------
 
 // What the folder at the path is, read from a handle opened on the entry itself (a link is
 // not followed). Nothing there: false.
 bool ReadFolderFacts(const std::wstring& path, FolderFacts& facts);
+// PrivateFolderVerdict of the folder at the path; false when it is missing or unreadable.
+bool IsPrivateFolder(const std::wstring& path);
+
+// Opens the entry at the path itself with exactly the rights asked for (nothing is added):
+// a link or junction is opened as the link, never what it points to. Empty when it cannot be
+// opened, or when the system opened something other than the link the path shows.
+UniqueHandle OpenEntryItself(const std::wstring& path, ACCESS_MASK access);
+// Removes a link or junction at the path as the link itself; its target is never touched.
+bool RemoveLinkItself(const std::wstring& path);
 
 // Makes sure the folder at the path is a secure folder and may be used. A folder made here
 // gets a protected access list of SYSTEM and Administrators with full control (passed on to
 // everything inside) and the Administrators as owner. Anything in the way that is not such a
 // folder (a link, a junction, a file, a folder others can write) is moved aside under a unique
-// name and a fresh folder is made. False when no secure folder could be had.
+// name and a fresh folder is made; the move asks for no more than the right to delete, so a
+// folder whose list grants the Administrators nothing is still moved. False when no secure
+// folder could be had.
 bool EnsureSecureFolder(const std::wstring& path);
 
 // Creates the folders of `relative` (pieces split at backslashes, empty pieces skipped) below

@@ -4,6 +4,7 @@
 
 #include <cwchar>
 
+#include "updater/staging/secure_folder.h"
 #include "updater/system/console.h"
 #include "updater/system/owner.h"
 
@@ -33,6 +34,15 @@ void CreateSubfolders(const std::wstring& base, const std::wstring& relative) {
 
 bool DeleteTree(const std::wstring& base, const std::wstring& relative, bool deleteFiles) {
   const std::wstring folder = base + relative;
+  // The folder itself may be a link or junction that somebody put where the folder was to be:
+  // listing through it would delete whatever it points to. It is removed as the link, never
+  // followed; where the link cannot be opened as itself it stays.
+  std::wstring top = folder;
+  if (!top.empty() && top.back() == L'\\') top.pop_back();
+  const DWORD topAttributes = GetFileAttributesW(top.c_str());
+  if (topAttributes != INVALID_FILE_ATTRIBUTES && (topAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    return RemoveLinkItself(top);
+  }
   if (!folder.empty() && folder.back() == L'\\') {
     WIN32_FIND_DATAW entry = {};
     Owner<FindHandleTraits> find(FindFirstFileW((folder + L"*").c_str(), &entry));
