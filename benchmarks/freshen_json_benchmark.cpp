@@ -10,8 +10,8 @@
 
 #include "benchmarks/build_machine.h"
 #include "benchmarks/ratio.h"
-#include "updater/json.h"
-#include "updater/native_file.h"
+#include "updater/documents/json.h"
+#include "updater/system/native_file.h"
 
 namespace {
 

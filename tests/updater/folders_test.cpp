@@ -1,7 +1,7 @@
 // Where a run's downloads and stored documents go: the choice on values.
 #include <gtest/gtest.h>
 
-#include "updater/folders.h"
+#include "updater/system/folders.h"
 
 using namespace freshen;
 

@@ -17,8 +17,8 @@
 #include "tests/support/unix_link.h"
 #include "tests/updater/freshen_test_support.h"
 #include "tests/updater/release_test_support.h"
-#include "updater/folders.h"
-#include "updater/secure_folder.h"
+#include "updater/system/folders.h"
+#include "updater/staging/secure_folder.h"
 
 using freshen_testing::RunCaptured;
 using freshen_testing::RunResult;
