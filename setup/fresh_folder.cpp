@@ -20,12 +20,12 @@ std::wstring RandomFolderName(const std::wstring& stem) {
   return stem + L"-" + digits;
 }
 
-std::wstring CreateFreshFolder(const std::wstring& parent, const std::wstring& stem) {
+std::wstring CreateFreshFolder(const std::wstring& parent, const std::wstring& stem, SECURITY_ATTRIBUTES* security) {
   if (!parent.empty()) CreateFolders(parent);
   for (int attempt = 0; attempt < 8; ++attempt) {
     const std::wstring folder = JoinPath(parent, RandomFolderName(stem));
     // Fails when the name exists already, whoever made it.
-    if (CreateDirectoryW(folder.c_str(), nullptr)) return folder;
+    if (CreateDirectoryW(folder.c_str(), security)) return folder;
     if (GetLastError() != ERROR_ALREADY_EXISTS) return {};
   }
   return {};

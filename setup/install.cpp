@@ -9,6 +9,7 @@
 #include "setup/fresh_folder.h"
 #include "setup/install_layout.h"
 #include "setup/payload.h"
+#include "setup/progress_report.h"
 #include "shared/files.h"
 #include "shared/handles.h"
 #include "shared/log.h"
@@ -78,13 +79,16 @@ void RemovePlatformStartMenuFolder() {
 }
 
 // The platform installed and running, installing it when it is missing: 0, 10 or 11.
-int EnsurePlatform() {
+// `installerRan` tells whether its installer was part of this install.
+int EnsurePlatform(HWND progressPage, bool* installerRan) {
   StartIfInstalled();
   if (PlatformRuns()) return kInstallDone;
   if (!PlatformFolder().empty()) {
     WriteLog(L"install: Cloister is there but its service does not run");
     return kPlatformNotRunning;
   }
+  *installerRan = true;
+  ReportStep(progressPage, JobStep::PlatformProgram, true);
   const long exitCode = RunPlatformInstaller();
   if (exitCode == -1) return kFilesNotPlaced;
   StartIfInstalled();
@@ -103,7 +107,7 @@ void WriteUninstallEntry(const std::wstring& installFolder) {
                       KEY_SET_VALUE | KEY_WOW64_64KEY, nullptr, key.Put(), nullptr) != ERROR_SUCCESS) {
     return;
   }
-  for (const RegistryValue& value : UninstallEntryValues(installFolder)) {
+  for (const RegistryValue& value : UninstallEntryValues(installFolder, InstalledSizeKb(installFolder))) {
     if (value.type == REG_DWORD) {
       SetDwordValue(key.Get(), value.name, value.number);
     } else {
@@ -163,15 +167,19 @@ bool SetDwordValue(HKEY key, const std::wstring& name, DWORD value) {
          ERROR_SUCCESS;
 }
 
-int DoInstall() {
+int DoInstall(HWND progressPage) {
   WriteLog(L"install: start");
-  const int platform = EnsurePlatform();
+  ReportStep(progressPage, JobStep::Start, false);
+  bool installerRan = false;
+  const int platform = EnsurePlatform(progressPage, &installerRan);
   if (platform != kInstallDone) return platform;
+  ReportStep(progressPage, JobStep::Boxes, installerRan);
 
   DisablePlatformAutoStart();
   const std::wstring gameFolder = FindGameFolder();
   ConfigureBox(2, gameFolder);
 
+  ReportStep(progressPage, JobStep::Files, installerRan);
   const std::wstring folder = InstallFolder();
   CreateFolders(folder);
   if (!FolderExists(folder)) return kFilesNotPlaced;
@@ -185,10 +193,13 @@ int DoInstall() {
     return kFilesNotPlaced;
   }
 
+  ReportStep(progressPage, JobStep::Shortcuts, installerRan);
   for (const KNOWNFOLDERID* place : {&FOLDERID_PublicDesktop, &FOLDERID_CommonPrograms}) {
     CreateShortcut(JoinPath(KnownFolder(*place), kShortcutName), launcher, kShortcutDescription);
   }
+  ReportStep(progressPage, JobStep::Registration, installerRan);
   WriteUninstallEntry(folder);
   WriteLog(L"install: done");
+  ReportStep(progressPage, JobStep::Finished, installerRan);
   return kInstallDone;
 }

@@ -8,7 +8,8 @@
 #include <string>
 
 // 0 done, 10 the platform could not be made to run, 11 a file could not be put in place.
-int DoInstall();
+// With a setup page's window, the steps are reported to it as they begin.
+int DoInstall(HWND progressPage = nullptr);
 
 // Ends every running VelmoraDodududi.exe (those that can be opened), waiting up to 5 s each.
 void KillLaunchers();

@@ -39,5 +39,13 @@ struct RegistryValue {
   std::wstring text;
   DWORD number = 0;
 };
-// The uninstall entry's values, in the order they are written.
-std::vector<RegistryValue> UninstallEntryValues(const std::wstring& installFolder);
+// The uninstall entry's values, in the order they are written; `estimatedSizeKb` is what the
+// installed files take, in kilobytes (Windows shows it beside the entry).
+std::vector<RegistryValue> UninstallEntryValues(const std::wstring& installFolder, DWORD estimatedSizeKb);
+
+// Bytes in whole kilobytes, a started kilobyte counted in full; at most what a REG_DWORD holds.
+DWORD KilobytesFor(unsigned long long bytes);
+// What the launcher, the notices and the uninstaller in `installFolder` take together, in
+// kilobytes; a missing one counts 0. A launcher moved aside to go at the next restart is not
+// counted: it is no part of what stays installed.
+DWORD InstalledSizeKb(const std::wstring& installFolder);

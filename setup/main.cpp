@@ -9,8 +9,10 @@
 
 #include "setup/command_line.h"
 #include "setup/elevation.h"
+#include "setup/hand_over.h"
 #include "setup/install.h"
 #include "setup/install_layout.h"
+#include "setup/progress_report.h"
 #include "setup/setup_page.h"
 #include "setup/uninstall.h"
 #include "shared/paths.h"
@@ -22,25 +24,45 @@ namespace {
 constexpr int kWindowFailed = 1;
 
 // The installed uninstaller must not run from the folder it deletes: it hands over to a copy
-// of itself in TEMP. False when the copy could not be made (the run then goes on here).
+// of itself in a folder made for this run in TEMP. False when the copy could not be made (the
+// run then goes on here).
 bool HandOverToTempCopy(const std::wstring& commandLine, bool silent, int* exitCode) {
-  const std::wstring copy = JoinPath(EnvironmentVariable(L"TEMP"), kUninstallCopyName);
-  if (!CopyFileW(OwnExePath().c_str(), copy.c_str(), FALSE)) return false;
+  HandOverCopy copy;
+  if (!MakeHandOverCopy(OwnExePath(), EnvironmentVariable(L"TEMP"), IsElevated() || RunsAsSystem(), &copy)) {
+    return false;
+  }
   DWORD code = 0;
-  if (!RunProcess(copy, commandLine, silent, INFINITE, &code, nullptr, false)) {
+  // The copy stays held against writing until it has started (and, waited for, until it ends).
+  const bool started = RunProcess(copy.path, commandLine, silent, INFINITE, &code, nullptr, false);
+  copy.held.Reset();
+  if (!started) {
     *exitCode = 1;
+    RemoveHandOverCopyNow(copy);
+  } else if (silent) {
+    *exitCode = static_cast<int>(code);
+    RemoveHandOverCopyNow(copy);  // it has ended
   } else {
-    *exitCode = silent ? static_cast<int>(code) : 0;
+    *exitCode = 0;
+    RemoveHandOverCopyAtRestart(copy.folder, copy.path);  // its page is still up
   }
   return true;
 }
 
-int RunProcedure(bool remove) {
+// A hand-over copy that ran the removal goes at the next restart; an elevated run can arrange
+// that for itself.
+void ScheduleOwnRemovalIfHandOverCopy() {
+  const std::wstring self = OwnExePath();
+  if (IsHandOverCopyPath(self)) RemoveHandOverCopyAtRestart(ParentFolder(self), self);
+}
+
+// The procedure in this process; `progressPage` is the setup page to tell its steps, if any.
+int RunProcedure(bool remove, HWND progressPage = nullptr) {
   if (remove) {
-    DoUninstall();
+    DoUninstall(progressPage);
+    ScheduleOwnRemovalIfHandOverCopy();
     return 0;
   }
-  return DoInstall();
+  return DoInstall(progressPage);
 }
 
 int RunPage(HINSTANCE instance, bool remove) {
@@ -54,6 +76,7 @@ int RunPage(HINSTANCE instance, bool remove) {
   SetForegroundWindow(page.hwnd);
   SetFocus(page.hwnd);
   ui::RunMessageLoop();
+  if (remove) ScheduleOwnRemovalIfHandOverCopy();
   return page.result;
 }
 
@@ -69,8 +92,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR rawCommandLine, int) {
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 
   const SetupAction action = ChooseSetupAction(commandLine);
-  if (action == SetupAction::Install) return DoInstall();
-  if (action == SetupAction::DoUninstall) return RunProcedure(true);
+  // The elevated copy that a setup page started shows its steps on that page.
+  if (action == SetupAction::Install) return RunProcedure(false, StartingSetupPage(false));
+  if (action == SetupAction::DoUninstall) return RunProcedure(true, StartingSetupPage(true));
 
   const bool remove = IsRemoveAction(action);
   const bool silent = IsSilentAction(action);

@@ -10,6 +10,7 @@
 #include "setup/elevation.h"
 #include "setup/install.h"
 #include "setup/install_layout.h"
+#include "setup/progress_report.h"
 #include "setup/uninstall.h"
 #include "shared/paths.h"
 #include "shared/process.h"
@@ -24,6 +25,9 @@ namespace {
 constexpr int kMargin = 32;
 constexpr int kButtonHeight = 64;
 constexpr int kButtonGap = 16;
+// The working text's gap of 30 below it holds the bar: 14 above it, 16 for the bar itself.
+constexpr int kBarGapAbove = 14;
+constexpr int kBarHeight = 16;
 
 }  // namespace
 
@@ -39,10 +43,18 @@ int SetupPage::Layout(int width) {
   const PageContents contents = SetupPageContents(removeMode, state, result, found);
 
   ui::WindowDc dc(hwnd);
+  int textBottom = y;
   for (const PageText& text : contents.texts) {
     const int height = ui::MeasureText(dc.Get(), text.text, text.points, text.bold, inner, dpi);
     texts.push_back({text.text, text.points, text.bold, text.colour, RECT{margin, y, margin + inner, y + height}, 0});
+    textBottom = y + height;
     y += height + ui::Scale(text.gapAfter, dpi);
+  }
+  // The bar sits in the gap below the working text, so the page keeps its height.
+  if (state == Working) {
+    const int top = textBottom + ui::Scale(kBarGapAbove, dpi);
+    progressBars.push_back({removeMode ? L"Removing" : L"Installing", progress,
+                            RECT{margin, top, margin + inner, top + ui::Scale(kBarHeight, dpi)}});
   }
   const int buttonWidth = (inner - ui::Scale(kButtonGap, dpi)) / 2;
   const int buttonHeight = ui::Scale(kButtonHeight, dpi);
@@ -82,10 +94,26 @@ void SetupPage::OnButton(int id) {
 
 void SetupPage::StartJob() {
   state = Working;
+  progress = 0;
+  step = JobStep::Start;
+  stepStarted = GetTickCount64();
+  platformProgram = false;
   Relayout();
+  SetTimer(hwnd, kProgressTimer, kProgressTickMs, nullptr);
   // The worker gets copies only and reports through the window's message queue; it is never
   // joined (the working state offers no way to close the page).
   std::thread(RunSetupJob, hwnd, std::wstring(ModeArgument(removeMode)), removeMode).detach();
+}
+
+void SetupPage::OnTimer(UINT_PTR id) {
+  if (id == kProgressTimer && state == Working) AdvanceProgress();
+}
+
+void SetupPage::AdvanceProgress() {
+  const int reached = ProgressWithin(ProgressSpan(removeMode, platformProgram, step), GetTickCount64() - stepStarted);
+  if (reached <= progress) return;  // the bar never goes back
+  progress = reached;
+  Relayout();
 }
 
 void SetupPage::OnClose() {
@@ -94,10 +122,23 @@ void SetupPage::OnClose() {
   PostQuitMessage(0);
 }
 
-LRESULT SetupPage::OnMessage(UINT message, WPARAM wParam, LPARAM, bool* handled) {
+LRESULT SetupPage::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool* handled) {
   *handled = false;
+  if (message == kJobStepMessage) {
+    *handled = true;
+    if (state != Working) return 0;
+    const JobStep reported = static_cast<JobStep>(wParam);
+    // A step whose stretch lies behind the bar could only hold it still.
+    if (ProgressSpan(removeMode, lParam != 0, reported).to <= progress) return 0;
+    step = reported;
+    platformProgram = lParam != 0;
+    stepStarted = GetTickCount64();
+    AdvanceProgress();
+    return 0;
+  }
   if (message != kJobDoneMessage) return 0;
   *handled = true;
+  KillTimer(hwnd, kProgressTimer);
   result = static_cast<int>(wParam);
   focus = -1;  // the relayout puts the focus on the new state's first button
   state = result == 0 ? Done : Failed;
@@ -113,9 +154,9 @@ void RunSetupJob(HWND window, const std::wstring& command, bool removeMode) {
   } else {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     if (removeMode) {
-      DoUninstall();
+      DoUninstall(window);
     } else {
-      code = DoInstall();
+      code = DoInstall(window);
     }
   }
   PostMessageW(window, kJobDoneMessage, static_cast<WPARAM>(code), 0);

@@ -6,6 +6,7 @@
 #include "setup/arguments.h"
 #include "setup/install.h"
 #include "setup/install_layout.h"
+#include "setup/progress_report.h"
 #include "shared/box_commands.h"
 #include "shared/box_names.h"
 #include "shared/files.h"
@@ -14,6 +15,7 @@
 #include "shared/platform.h"
 #include "shared/platform_settings.h"
 #include "shared/process.h"
+#include "shared/profile_files.h"
 #include "shared/registry.h"
 #include "shared/settings.h"
 
@@ -35,11 +37,16 @@ void EmptyConfiguredBoxes() {
   ReloadPlatformConfig();
 }
 
+bool PlatformIsOurs() {
+  return ReadRegistryDword(HKEY_LOCAL_MACHINE, kOwnKey, kInstalledPlatformValue, 0, RegistryView::Bits64) == 1;
+}
+
 // Only a platform this system installed goes with it.
-void RemoveOwnPlatform() {
-  if (ReadRegistryDword(HKEY_LOCAL_MACHINE, kOwnKey, kInstalledPlatformValue, 0, RegistryView::Bits64) != 1) return;
+void RemoveOwnPlatform(HWND progressPage) {
+  if (!PlatformIsOurs()) return;
   const SplitCommand command = SplitUninstallCommand(PlatformUninstallCommand());
   if (command.program.empty()) return;
+  ReportStep(progressPage, JobStep::PlatformProgram, true);
   WriteLog(L"uninstall: removing Cloister Classic");
   DWORD exitCode = 0;
   RunProcess(command.program, command.arguments, true, kPlatformUninstallTimeoutMs, &exitCode, nullptr, false);
@@ -53,6 +60,11 @@ void DeleteNowOrAtRestart(const std::wstring& path) {
 
 }  // namespace
 
+void RemoveSettingsFile() {
+  // The removal runs with administrator rights in a folder the user controls.
+  DeleteProfileFileAndFolder(KnownFolder(FOLDERID_RoamingAppData), SettingsFolder(), L"settings.ini");
+}
+
 SplitCommand SplitUninstallCommand(const std::wstring& commandLine) {
   if (commandLine.empty()) return {};
   const std::vector<std::wstring> items = SplitCommandLine(commandLine);
@@ -65,15 +77,21 @@ SplitCommand SplitUninstallCommand(const std::wstring& commandLine) {
   return command;
 }
 
-void DoUninstall() {
+void DoUninstall(HWND progressPage) {
   WriteLog(L"uninstall: start");
+  // Whether the platform's uninstaller will be part of this removal (the bar gives it room).
+  const bool platform = PlatformIsOurs();
+  ReportStep(progressPage, JobStep::Start, platform);
   KillLaunchers();
+  ReportStep(progressPage, JobStep::Boxes, platform);
   EmptyConfiguredBoxes();
-  RemoveOwnPlatform();
+  RemoveOwnPlatform(progressPage);
 
+  ReportStep(progressPage, JobStep::Shortcuts, platform);
   for (const KNOWNFOLDERID* place : {&FOLDERID_PublicDesktop, &FOLDERID_CommonPrograms}) {
     DeleteFileW(JoinPath(KnownFolder(*place), kShortcutName).c_str());
   }
+  ReportStep(progressPage, JobStep::Files, platform);
   const std::wstring folder = InstallFolder();
   for (const std::wstring& name : {std::wstring(kLauncherFileName), std::wstring(kLauncherFileName) + L".old",
                                    std::wstring(kNoticesFileName), std::wstring(kUninstallerFileName)}) {
@@ -81,11 +99,12 @@ void DoUninstall() {
   }
   if (!RemoveDirectoryW(folder.c_str())) MoveFileExW(folder.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
 
+  ReportStep(progressPage, JobStep::Registration, platform);
   RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kUninstallKey, KEY_WOW64_64KEY, 0);
   RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kOwnKey, KEY_WOW64_64KEY, 0);
 
-  const std::wstring settingsFolder = SettingsFolder();
-  DeleteFileW(JoinPath(settingsFolder, L"settings.ini").c_str());
-  RemoveDirectoryW(settingsFolder.c_str());
+  ReportStep(progressPage, JobStep::Settings, platform);
+  RemoveSettingsFile();
   WriteLog(L"uninstall: done");
+  ReportStep(progressPage, JobStep::Finished, platform);
 }

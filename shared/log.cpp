@@ -5,6 +5,7 @@
 #include "shared/files.h"
 #include "shared/handles.h"
 #include "shared/paths.h"
+#include "shared/profile_files.h"
 #include "shared/text.h"
 
 namespace {
@@ -46,11 +47,18 @@ std::string FormatLogPrefix(const SYSTEMTIME& t, DWORD processId) {
 }
 
 void WriteLog(const std::wstring& message) {
-  CreateFolders(LocalDataFolder());
   // Append-only access makes every write land at the end, even with other writers; one write
-  // per line keeps lines of different processes whole.
-  UniqueFile file(CreateFileW(LogFilePath().c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  // per line keeps lines of different processes whole. With raised rights the log is written
+  // only where no link or junction in the user's profile leads (the line is lost otherwise).
+  HeldFolders held;
+  UniqueFile file;
+  if (RunsWithRaisedRights()) {
+    file = OpenProfileFile(KnownFolder(FOLDERID_LocalAppData), LogFilePath(), FILE_APPEND_DATA, OPEN_ALWAYS, &held);
+  } else {
+    CreateFolders(LocalDataFolder());
+    file.Reset(CreateFileW(LogFilePath().c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  }
   if (!file) return;
   SYSTEMTIME now = {};
   GetLocalTime(&now);

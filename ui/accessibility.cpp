@@ -171,6 +171,7 @@ class PageAccessible final : public IAccessible {
     Target target;
     if (HRESULT failed = Resolve(child, &target); failed != S_OK) return failed;
     if (target.element.window) return Forward(target, [&](IAccessible* a, VARIANT self) { return a->get_accValue(self, value); });
+    if (target.element.role == ROLE_SYSTEM_PROGRESSBAR) return ReturnText(target.element.value, value);
     return DISP_E_MEMBERNOTFOUND;
   }
 
@@ -385,7 +386,7 @@ class PageAccessible final : public IAccessible {
   }
 
   std::vector<AccessibleElement> Elements() const {
-    return AccessibleElements(page_->buttons, page_->texts, ChildWindows(window_));
+    return AccessibleElements(page_->buttons, page_->texts, ChildWindows(window_), page_->progressBars);
   }
 
   HRESULT Resolve(const VARIANT& child, Target* target) const {
@@ -456,10 +457,11 @@ void NotifyFocusedButton(HWND window, int index) {
 }
 
 void NotifyLayoutChanges(HWND window, const std::vector<Button>& buttonsBefore, const std::vector<TextItem>& textsBefore,
-                         const std::vector<Button>& buttonsAfter, const std::vector<TextItem>& textsAfter) {
+                         const std::vector<Button>& buttonsAfter, const std::vector<TextItem>& textsAfter,
+                         const std::vector<ProgressBar>& barsBefore, const std::vector<ProgressBar>& barsAfter) {
   // Child windows are the system's to announce.
-  const auto changes = AccessibleChanges(AccessibleElements(buttonsBefore, textsBefore, {}), buttonsBefore,
-                                         AccessibleElements(buttonsAfter, textsAfter, {}), buttonsAfter);
+  const auto changes = AccessibleChanges(AccessibleElements(buttonsBefore, textsBefore, {}, barsBefore), buttonsBefore,
+                                         AccessibleElements(buttonsAfter, textsAfter, {}, barsAfter), buttonsAfter);
   for (const AccessibleChange& change : changes) NotifyWinEvent(change.event, window, OBJID_CLIENT, change.child);
 }
 

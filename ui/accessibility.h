@@ -27,6 +27,7 @@ void NotifyFocusedButton(HWND window, int index);
 // Tells readers what a new layout changed: names, descriptions and states of children, or a
 // reordered list when children came or went.
 void NotifyLayoutChanges(HWND window, const std::vector<Button>& buttonsBefore, const std::vector<TextItem>& textsBefore,
-                         const std::vector<Button>& buttonsAfter, const std::vector<TextItem>& textsAfter);
+                         const std::vector<Button>& buttonsAfter, const std::vector<TextItem>& textsAfter,
+                         const std::vector<ProgressBar>& barsBefore = {}, const std::vector<ProgressBar>& barsAfter = {});
 
 }  // namespace ui

@@ -6,7 +6,8 @@ namespace ui {
 
 std::vector<AccessibleElement> AccessibleElements(const std::vector<Button>& buttons,
                                                   const std::vector<TextItem>& texts,
-                                                  const std::vector<std::pair<HWND, RECT>>& childWindows) {
+                                                  const std::vector<std::pair<HWND, RECT>>& childWindows,
+                                                  const std::vector<ProgressBar>& bars) {
   std::vector<AccessibleElement> elements;
   for (size_t i = 0; i < buttons.size(); ++i) {
     const Button& b = buttons[i];
@@ -16,6 +17,9 @@ std::vector<AccessibleElement> AccessibleElements(const std::vector<Button>& but
   for (const TextItem& t : texts) {
     if (t.text.find_first_not_of(L" \t\r\n") == std::wstring::npos) continue;
     elements.push_back({ROLE_SYSTEM_STATICTEXT, t.text, L"", t.rect, -1, nullptr});
+  }
+  for (const ProgressBar& bar : bars) {
+    elements.push_back({ROLE_SYSTEM_PROGRESSBAR, bar.name, L"", bar.rect, -1, nullptr, ProgressValueText(bar.value)});
   }
   for (const auto& [window, rect] : childWindows) {
     elements.push_back({ROLE_SYSTEM_WINDOW, L"", L"", rect, -1, window});
@@ -58,7 +62,7 @@ long NavigateChildren(long start, long direction, long count) {
 long ChildAt(const std::vector<AccessibleElement>& elements, POINT point) {
   // Child windows lie on top of what the page paints, buttons on top of the texts.
   for (const long role : {static_cast<long>(ROLE_SYSTEM_WINDOW), static_cast<long>(ROLE_SYSTEM_PUSHBUTTON),
-                          static_cast<long>(ROLE_SYSTEM_STATICTEXT)}) {
+                          static_cast<long>(ROLE_SYSTEM_PROGRESSBAR), static_cast<long>(ROLE_SYSTEM_STATICTEXT)}) {
     for (size_t i = 0; i < elements.size(); ++i) {
       if (elements[i].role == role && PtInRect(&elements[i].rect, point)) return static_cast<long>(i) + 1;
     }
@@ -78,6 +82,7 @@ std::vector<AccessibleChange> AccessibleChanges(const std::vector<AccessibleElem
     const long child = static_cast<long>(i) + 1;
     if (before[i].name != after[i].name) changes.push_back({EVENT_OBJECT_NAMECHANGE, child});
     if (before[i].description != after[i].description) changes.push_back({EVENT_OBJECT_DESCRIPTIONCHANGE, child});
+    if (before[i].value != after[i].value) changes.push_back({EVENT_OBJECT_VALUECHANGE, child});
     const int b = after[i].button;
     if (b >= 0 && before[i].button == b && static_cast<size_t>(b) < buttonsBefore.size() &&
         static_cast<size_t>(b) < buttonsAfter.size() && buttonsBefore[b].enabled != buttonsAfter[b].enabled) {

@@ -9,24 +9,27 @@
 #include <vector>
 
 #include "ui/page.h"
+#include "ui/progress_bar.h"
 
 namespace ui {
 
 // One child of a page as a screen reader sees it. Child ids run from 1: the buttons first, in
 // their list order (so button index i is child id i + 1), then the texts that have words, then
-// the page's own child windows (edit fields), which answer for themselves.
+// the progress bars, then the page's own child windows (edit fields), which answer for themselves.
 struct AccessibleElement {
-  long role = 0;            // ROLE_SYSTEM_PUSHBUTTON, ROLE_SYSTEM_STATICTEXT, ROLE_SYSTEM_WINDOW
-  std::wstring name;        // a button's label, a text's words
+  long role = 0;            // ROLE_SYSTEM_PUSHBUTTON, ROLE_SYSTEM_STATICTEXT, ROLE_SYSTEM_PROGRESSBAR, ROLE_SYSTEM_WINDOW
+  std::wstring name;        // a button's label, a text's words, a bar's name
   std::wstring description; // a two-line button's second line
   RECT rect = {};           // client coordinates
   int button = -1;          // index in the page's buttons, -1 for anything else
   HWND window = nullptr;    // a child window, null for anything else
+  std::wstring value;       // a progress bar's percent done
 };
 
 std::vector<AccessibleElement> AccessibleElements(const std::vector<Button>& buttons,
                                                   const std::vector<TextItem>& texts,
-                                                  const std::vector<std::pair<HWND, RECT>>& childWindows);
+                                                  const std::vector<std::pair<HWND, RECT>>& childWindows,
+                                                  const std::vector<ProgressBar>& bars = {});
 
 inline long ButtonChildId(int index) { return index + 1; }
 
@@ -47,9 +50,10 @@ long ChildAt(const std::vector<AccessibleElement>& elements, POINT point);
 // The events that tell readers how a page's children changed between two layouts: the whole
 // list reordered (on the page itself, child 0) when children came, went or changed kind;
 // otherwise a name change per child whose words changed, a description change per changed
-// second line and a state change per button enabled or disabled.
+// second line, a value change per progress bar whose percent changed and a state change per
+// button enabled or disabled.
 struct AccessibleChange {
-  DWORD event;  // EVENT_OBJECT_REORDER, EVENT_OBJECT_NAMECHANGE, ..._DESCRIPTIONCHANGE, ..._STATECHANGE
+  DWORD event;  // EVENT_OBJECT_REORDER, EVENT_OBJECT_NAMECHANGE, ..._DESCRIPTIONCHANGE, ..._VALUECHANGE, ..._STATECHANGE
   long child;
 };
 std::vector<AccessibleChange> AccessibleChanges(const std::vector<AccessibleElement>& before,

@@ -68,12 +68,15 @@ void Page::Relayout() {
   const bool readerAsked = accessible_.Valid();
   std::vector<Button> buttonsBefore;
   std::vector<TextItem> textsBefore;
+  std::vector<ProgressBar> barsBefore;
   if (readerAsked) {
     buttonsBefore = std::move(buttons);
     textsBefore = std::move(texts);
+    barsBefore = std::move(progressBars);
   }
   texts.clear();
   buttons.clear();
+  progressBars.clear();
   banner = {};
   layoutWidth = ClientWidth();
   const int height = Layout(layoutWidth);
@@ -81,7 +84,7 @@ void Page::Relayout() {
   focus = RepairFocus(buttons, focus);
   if (focus != focusBefore) NotifyFocusedButton(hwnd, focus);
   if (height > 0) SetClientHeight(height);
-  if (readerAsked) NotifyLayoutChanges(hwnd, buttonsBefore, textsBefore, buttons, texts);
+  if (readerAsked) NotifyLayoutChanges(hwnd, buttonsBefore, textsBefore, buttons, texts, barsBefore, progressBars);
   Invalidate();
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ui/com.h"
+#include "ui/progress_bar.h"
 
 namespace ui {
 
@@ -77,6 +78,8 @@ class Page {
   int hover = -1;
   int pressed = -1;
   int layoutWidth = 0;
+  // Progress bars, drawn after the texts; filled by Layout like the texts (empty on entry).
+  std::vector<ProgressBar> progressBars;
 
  private:
   void Invalidate();

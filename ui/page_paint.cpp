@@ -35,6 +35,7 @@ void Page::Paint() {
     RECT rect = item.rect;
     DrawTextW(dc, item.text.c_str(), static_cast<int>(item.text.size()), &rect, item.format | DT_WORDBREAK | DT_NOPREFIX);
   }
+  for (const ProgressBar& bar : progressBars) DrawProgressBar(dc, bar, dpi);
   const bool windowHasFocus = GetFocus() == hwnd;
   for (size_t i = 0; i < buttons.size(); ++i) DrawButton(dc, static_cast<int>(i), windowHasFocus);
 

@@ -13,8 +13,10 @@
 #include "launcher/launcher_page.h"
 #include "launcher/start_texts.h"
 #include "setup/command_line.h"
+#include "setup/hand_over.h"
 #include "setup/install_layout.h"
 #include "setup/page_texts.h"
+#include "setup/progress_report.h"
 #include "setup/setup_page.h"
 #include "setup/uninstall.h"
 #include "shared/box_names.h"
@@ -58,9 +60,20 @@ size_t Count(const std::vector<std::wstring>& lines, const std::wstring& text) {
 
 std::wstring ShortcutPath(REFKNOWNFOLDERID place) { return JoinPath(KnownFolder(place), kShortcutName); }
 
+// What the three installed files take, in kilobytes, counted from their bytes here.
+DWORD InstalledKilobytes() {
+  size_t bytes = 0;
+  for (const wchar_t* name : {kLauncherFileName, kNoticesFileName, kUninstallerFileName}) {
+    bytes += ReadBytes(JoinPath(InstallFolder(), name)).size();
+  }
+  return static_cast<DWORD>((bytes + 1023) / 1024);
+}
+
 std::vector<std::wstring> ExpectedUninstallEntry() {
   std::vector<std::wstring> values;
-  for (const RegistryValue& value : UninstallEntryValues(InstallFolder())) {
+  const DWORD size = InstalledKilobytes();
+  EXPECT_GT(size, 4096u) << "the launcher and the setup program are larger than that together";
+  for (const RegistryValue& value : UninstallEntryValues(InstallFolder(), size)) {
     values.push_back(value.name + L"=" + (value.type == REG_DWORD ? L"#" + std::to_wstring(value.number) : value.text));
   }
   std::sort(values.begin(), values.end());
@@ -162,6 +175,22 @@ void SetPlatformServiceStart(DWORD startType) {
                                    nullptr, nullptr, nullptr, nullptr, nullptr));
 }
 
+// Runs the setup with `arguments` from this process while it shows a setup page (install or
+// removal), and gives the steps the setup told that page, with their platform flag.
+std::vector<std::pair<JobStep, LPARAM>> StepsToldToAPage(bool removal, const std::wstring& arguments) {
+  SetupPage page(removal);
+  EXPECT_TRUE(page.Create(removal ? L"Remove Velmora Dodududi" : L"Velmora Dodududi Setup", 600, 420, nullptr, false,
+                          nullptr));
+  EXPECT_EQ(RunSetup(SetupExePath(), arguments), 0);
+  std::vector<std::pair<JobStep, LPARAM>> steps;
+  MSG message = {};
+  while (PeekMessageW(&message, page.hwnd, kJobStepMessage, kJobStepMessage, PM_REMOVE)) {
+    steps.emplace_back(static_cast<JobStep>(message.wParam), message.lParam);
+  }
+  DestroyWindow(page.hwnd);
+  return steps;
+}
+
 // 1. A new computer with Steam and the game and no platform: "/S" installs everything, and the
 // installed launcher starts a boxed Steam for character 2.
 TEST(SetupScenario, SilentInstallOnANewComputer) {
@@ -246,6 +275,20 @@ TEST(SetupScenario, InstallAgainReplacesTheLauncherEvenWhileItIsHeld) {
   EXPECT_EQ(InstalledPlatformMark(), 1u);
   EXPECT_EQ(KeyValues(kUninstallKey), entry);
   ExpectInstalled();
+
+  // The elevated copy that a setup page starts tells that page its steps as they begin: here
+  // the pages are windows of this process, which starts the copies as a page's worker does.
+  ui_testing::RegisterPageClassOnce();
+  using S = JobStep;
+  const std::vector<std::pair<JobStep, LPARAM>> installSteps = {
+      {S::Start, 0}, {S::Boxes, 0}, {S::Files, 0}, {S::Shortcuts, 0}, {S::Registration, 0}, {S::Finished, 0}};
+  EXPECT_EQ(StepsToldToAPage(false, L"/install"), installSteps) << "the platform is there: no installer";
+  ExpectInstalled();
+  const std::vector<std::pair<JobStep, LPARAM>> removalSteps = {
+      {S::Start, 1},     {S::Boxes, 1},        {S::PlatformProgram, 1}, {S::Shortcuts, 1},
+      {S::Files, 1},     {S::Registration, 1}, {S::Settings, 1},        {S::Finished, 1}};
+  EXPECT_EQ(StepsToldToAPage(true, L"/douninstall"), removalSteps) << "the platform this setup installed goes";
+  ExpectAllRemoved();
 }
 
 // 3. The platform is there but its service cannot start: nothing is installed and no
@@ -300,15 +343,24 @@ TEST(SetupScenario, QuietUninstallRemovesEverythingItInstalled) {
   ASSERT_TRUE(testing_support::WriteBytes(JoinPath(box2Root, L"drive\\C\\left.txt"), "x"));
   ASSERT_TRUE(testing_support::WriteBytes(JoinPath(box3Root, L"drive\\C\\left.txt"), "x"));
 
+  // Regression: the copy was written over whatever had the fixed name in TEMP, so a second
+  // name of another file planted there had that file overwritten (by SYSTEM, when a management
+  // tool runs the entry).
+  const std::wstring victim = L"C:\\victim.ini";
+  ASSERT_TRUE(testing_support::WriteBytes(victim, "not the uninstaller's to write"));
+  const std::wstring oldPlace = JoinPath(EnvironmentVariable(L"TEMP"), kUninstallCopyName);
+  ASSERT_TRUE(CreateHardLinkW(oldPlace.c_str(), victim.c_str(), nullptr));
+
   const size_t logStart = LogSize();
   EXPECT_EQ(RunQuietUninstallString(), 0);
   const std::vector<std::wstring> log = LogLinesSince(logStart);
   EXPECT_EQ(Count(log, L"uninstall: start"), 1u);
   EXPECT_EQ(Count(log, L"uninstall: removing Cloister Classic"), 1u);
   EXPECT_EQ(Count(log, L"uninstall: done"), 1u);
-  // The hand-over copy in TEMP ran the removal and stays.
-  const std::wstring copy = JoinPath(EnvironmentVariable(L"TEMP"), kUninstallCopyName);
-  EXPECT_TRUE(FileExists(copy));
+  EXPECT_EQ(ReadBytes(victim), "not the uninstaller's to write");
+  // The hand-over copy ran from a folder of its own and, waited for, was removed with it.
+  EXPECT_EQ(TempEntries(kHandOverFolderStem), (std::vector<std::wstring>{kUninstallCopyName}))
+      << "only the planted name is left";
   EXPECT_FALSE(FolderExists(box2Root));
   EXPECT_FALSE(FolderExists(box3Root));
   EXPECT_TRUE(PlatformFolder().empty()) << "the platform this setup installed goes with it";
@@ -319,7 +371,7 @@ TEST(SetupScenario, QuietUninstallRemovesEverythingItInstalled) {
 
   // A second removal changes nothing more.
   const size_t secondStart = LogSize();
-  EXPECT_EQ(RunSetup(copy, L"/uninstall /S"), 0);
+  EXPECT_EQ(RunSetup(SetupExePath(), L"/uninstall /S"), 0);
   const std::vector<std::wstring> second = LogLinesSince(secondStart);
   EXPECT_EQ(Count(second, L"uninstall: start"), 1u);
   EXPECT_EQ(Count(second, L"uninstall: removing Cloister Classic"), 0u);
@@ -359,7 +411,7 @@ TEST(SetupScenario, PlatformThatWasThereBeforeStays) {
   }
   ExpectAllRemoved();
 
-  EXPECT_EQ(RunSetup(JoinPath(EnvironmentVariable(L"TEMP"), kUninstallCopyName), L"/uninstall /S"), 0);
+  EXPECT_EQ(RunSetup(SetupExePath(), L"/uninstall /S"), 0);
   EXPECT_FALSE(PlatformFolder().empty());
   EXPECT_TRUE(ServiceRunning(L"ClstSvc"));
 }
@@ -546,6 +598,12 @@ TEST(SetupScenario, InteractivePagesInEveryState) {
     DWORD processId = 0;
     GetWindowThreadProcessId(window, &processId);
     UniqueHandle process(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+    wchar_t image[MAX_PATH * 2] = {};
+    DWORD imageLength = MAX_PATH * 2;
+    ASSERT_TRUE(QueryFullProcessImageNameW(process.Get(), 0, image, &imageLength));
+    const std::wstring copy(image, imageLength);
+    EXPECT_TRUE(IsHandOverCopyPath(copy)) << WideToUtf8(copy);
+    EXPECT_TRUE(SameFolder(ParentFolder(ParentFolder(copy)), EnvironmentVariable(L"TEMP")));
     const Mirror removeOffer(true, Offer, 0);
     EXPECT_EQ(ClientHeight(window), removeOffer.Height());
     EXPECT_EQ(StyleAt(window, removeOffer.Button(kStartJobButton)), ui::Red);
@@ -561,6 +619,9 @@ TEST(SetupScenario, InteractivePagesInEveryState) {
     GetExitCodeProcess(process.Get(), &code);
     EXPECT_EQ(code, 0u);
     ExpectAllRemoved();
+    // Its page was up when the installed uninstaller ended: the copy goes at the next restart.
+    EXPECT_TRUE(GoneOrGoingAtRestart(copy));
+    EXPECT_TRUE(GoneOrGoingAtRestart(ParentFolder(copy)));
   }
   {
     SCOPED_TRACE("the failure pages of a declined prompt");

@@ -1,6 +1,7 @@
 // The setup page as a screen reader sees it: the tree read through AccessibleObjectFromWindow
-// for the install and the remove offer and for a failed job, and the page's cancel button
-// pressed through its default action. The job itself is never started here.
+// for the install and the remove offer, a job at work with its progress bar and a failed job,
+// and the page's cancel button pressed through its default action. The job itself is never
+// started here: its steps are sent to the page as a job sends them.
 #include <gtest/gtest.h>
 #include <oleacc.h>
 
@@ -9,11 +10,14 @@
 
 #include "setup/elevation.h"
 #include "setup/page_texts.h"
+#include "setup/progress_report.h"
 #include "setup/setup_page.h"
 #include "shared/steam.h"
 #include "tests/support/accessible_reader.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/com.h"
+#include "ui/dpi.h"
+#include "ui/palette.h"
 
 namespace {
 
@@ -139,6 +143,102 @@ TEST_P(SetupAccessibilityTest, FailedJobIsReadWithTryAgainFocused) {
   Pump();
   ExpectReaderSees(page.hwnd, Title(), {L"Try again", L"Close"},
                    {L"That did not work", FailureText(Remove(), kElevationDeclined)});
+}
+
+// The working state as the page shows it once a job has started.
+void StartWorking(SetupPage& page) {
+  page.state = Working;
+  page.progress = 0;
+  page.step = JobStep::Start;
+  page.stepStarted = GetTickCount64();
+  page.Relayout();
+  Pump();
+}
+
+TEST_P(SetupAccessibilityTest, WorkingPageShowsAProgressBarThatMovesOnAndIsReadAsOne) {
+  StartWorking(page);
+  const std::vector<std::wstring> texts = TextsOf(page);
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0], Remove() ? L"Removing..." : L"Installing...");
+  ASSERT_EQ(page.progressBars.size(), 1u);
+
+  // The bar lies in the gap below the working text: the page is as high as without it.
+  const ui::ProgressBar& bar = page.progressBars[0];
+  EXPECT_EQ(bar.rect.top, page.texts[1].rect.bottom + ui::Scale(14, page.dpi));
+  EXPECT_EQ(bar.rect.bottom, page.texts[1].rect.bottom + ui::Scale(30, page.dpi));
+  EXPECT_EQ(bar.rect.left, page.texts[1].rect.left);
+  EXPECT_EQ(bar.rect.right, page.texts[1].rect.right);
+  RECT client = {};
+  GetClientRect(page.hwnd, &client);
+  EXPECT_EQ(client.bottom, bar.rect.bottom + ui::Scale(32, page.dpi));
+
+  // A step of the job moves the bar to its stretch; an earlier one never moves it back.
+  SendMessageW(page.hwnd, kJobStepMessage, static_cast<WPARAM>(JobStep::Files), 0);
+  const int atFiles = ProgressSpan(Remove(), false, JobStep::Files).from;
+  EXPECT_GE(page.progress, atFiles);
+  SendMessageW(page.hwnd, kJobStepMessage, static_cast<WPARAM>(JobStep::Start), 0);
+  EXPECT_GE(page.progress, atFiles) << "the bar never goes back";
+  // The time of a step moves it on as well, tick by tick.
+  const int before = page.progress;
+  Sleep(800);
+  SendMessageW(page.hwnd, WM_TIMER, kProgressTimer, 0);
+  EXPECT_GT(page.progress, before);
+  Pump();
+
+  UniqueCom<IAccessible> client0 = ClientObject(page.hwnd);
+  ASSERT_TRUE(client0);
+  const std::vector<ChildRead> children = ReadChildren(client0.Get());
+  ASSERT_EQ(children.size(), 3u) << "the two texts, then the bar";
+  EXPECT_EQ(children[2].role, ROLE_SYSTEM_PROGRESSBAR);
+  EXPECT_EQ(children[2].name, Remove() ? L"Removing" : L"Installing");
+  EXPECT_EQ(testing_support::ReadText(&IAccessible::get_accValue, client0.Get(), 3),
+            std::to_wstring(page.progress / 10) + L"%");
+  EXPECT_EQ(children[2].state, STATE_SYSTEM_READONLY);
+
+  // The job's end takes the bar away with the working state.
+  SendMessageW(page.hwnd, kJobDoneMessage, 0, 0);
+  EXPECT_EQ(page.state, Done);
+  EXPECT_TRUE(page.progressBars.empty());
+  SendMessageW(page.hwnd, kJobStepMessage, static_cast<WPARAM>(JobStep::Finished), 0);
+  EXPECT_TRUE(page.progressBars.empty()) << "a late step changes nothing";
+}
+
+// Pictures of the working page with the bar part-way, at 96 and 144 DPI.
+TEST_P(SetupAccessibilityTest, WorkingPageScreenshotsAt96And144Dpi) {
+  StartWorking(page);
+  SendMessageW(page.hwnd, kJobStepMessage, static_cast<WPARAM>(JobStep::PlatformProgram), 1);
+  page.progress = 0;
+  page.stepStarted = GetTickCount64() - 30000;  // half a minute into the platform's program
+  SendMessageW(page.hwnd, WM_TIMER, kProgressTimer, 0);
+  ASSERT_GT(page.progress, 100);
+  ASSERT_LT(page.progress, 900);
+  for (int dpi : {96, 144}) {
+    SCOPED_TRACE(dpi);
+    if (dpi != page.dpi) {
+      RECT window = {}, client = {};
+      GetWindowRect(page.hwnd, &window);
+      GetClientRect(page.hwnd, &client);
+      const int frame = (window.right - window.left) - client.right;
+      const RECT suggested = {20, 20, 20 + frame + ui::Scale(600, dpi), 20 + 800};
+      SendMessageW(page.hwnd, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    }
+    ASSERT_EQ(page.dpi, dpi);
+    ASSERT_EQ(page.progressBars.size(), 1u);
+    UpdateWindow(page.hwnd);
+    const ui_testing::Pixels shot = ui_testing::Capture(page.hwnd);
+    const std::wstring name = std::wstring(L"setup-working-") + (Remove() ? L"remove-" : L"install-") +
+                              std::to_wstring(dpi) + L"dpi.png";
+    EXPECT_TRUE(ui_testing::WritePng(ui_testing::ScreenshotFolder() + L"\\" + name, shot));
+
+    const RECT bar = page.progressBars[0].rect;
+    const int middle = (bar.top + bar.bottom) / 2;
+    const int fillRight = ui::ProgressFillRight(bar, page.progress);
+    EXPECT_EQ(bar.bottom - bar.top, ui::Scale(16, dpi));
+    EXPECT_EQ(shot.At((bar.left + fillRight) / 2, middle), RGB(46, 125, 50)) << "done: the green of the main buttons";
+    EXPECT_EQ(shot.At((fillRight + bar.right) / 2, middle), RGB(233, 225, 211)) << "to do: the plain buttons' fill";
+    EXPECT_EQ(shot.At(bar.left, bar.top), ui::kPageBackground) << "rounded ends";
+    EXPECT_EQ(shot.At((bar.left + bar.right) / 2, bar.top - 2), ui::kPageBackground);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(InstallAndRemove, SetupAccessibilityTest, testing::Bool(),

@@ -4,15 +4,24 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <sddl.h>
+
+#include <functional>
 
 #include "setup/command_line.h"
 #include "setup/elevation.h"
 #include "setup/fresh_folder.h"
+#include "setup/hand_over.h"
 #include "setup/install_layout.h"
+#include "setup/job_progress.h"
 #include "setup/page_texts.h"
 #include "setup/uninstall.h"
 #include "shared/files.h"
+#include "shared/handles.h"
+#include "shared/paths.h"
+#include "shared/process.h"
 #include "tests/support/scratch.h"
+#include "tests/support/unix_link.h"
 #include "ui/page.h"
 #include "velmora_version.h"
 
@@ -107,7 +116,7 @@ TEST(SetupUninstall, SplitsThePlatformsUninstallCommand) {
 }
 
 TEST(SetupInstall, UninstallEntryHoldsEveryValueInOrder) {
-  const std::vector<RegistryValue> values = UninstallEntryValues(L"C:\\Program Files\\Velmora Dodududi");
+  const std::vector<RegistryValue> values = UninstallEntryValues(L"C:\\Program Files\\Velmora Dodududi", 13772);
   struct Expected {
     const wchar_t* name;
     DWORD type;
@@ -124,7 +133,7 @@ TEST(SetupInstall, UninstallEntryHoldsEveryValueInOrder) {
       {L"QuietUninstallString", REG_SZ, L"\"C:\\Program Files\\Velmora Dodududi\\Uninstall.exe\" /uninstall /S", 0},
       {L"NoModify", REG_DWORD, L"", 1},
       {L"NoRepair", REG_DWORD, L"", 1},
-      {L"EstimatedSize", REG_DWORD, L"", 4096},
+      {L"EstimatedSize", REG_DWORD, L"", 13772},
   };
   ASSERT_EQ(values.size(), std::size(expected));
   for (size_t i = 0; i < values.size(); ++i) {
@@ -134,6 +143,37 @@ TEST(SetupInstall, UninstallEntryHoldsEveryValueInOrder) {
     EXPECT_EQ(values[i].number, expected[i].number) << i;
   }
   EXPECT_STREQ(kProductVersion, L"1.1.0");
+}
+
+TEST(SetupInstall, EstimatedSizeIsTheInstalledFilesInWholeKilobytes) {
+  struct Case {
+    unsigned long long bytes;
+    DWORD kb;
+    const char* why;
+  };
+  const Case cases[] = {
+      {0, 0, "nothing installed"},
+      {1, 1, "a started kilobyte counts in full"},
+      {1024, 1, "exactly one"},
+      {1025, 2, "one byte over"},
+      {14102528, 13772, "about the size of the install"},
+      {0xFFFFFFFFull * 1024 + 1, 0xFFFFFFFFu, "more than a REG_DWORD holds stays at its largest"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(KilobytesFor(c.bytes), c.kb);
+  }
+
+  // Regression: the entry said 4096 whatever was installed. Only the three installed files
+  // count: what else lies in the folder (a launcher moved aside) is not part of the install.
+  testing_support::ScratchFolder folder;
+  ASSERT_TRUE(testing_support::WriteBytes(folder / kLauncherFileName, std::string(3 * 1024 * 1024 + 5, 'L')));
+  ASSERT_TRUE(testing_support::WriteBytes(folder / kNoticesFileName, std::string(700, 'N')));
+  EXPECT_EQ(InstalledSizeKb(folder.Path()), 3 * 1024 + 1u) << "the uninstaller is missing and counts 0";
+  ASSERT_TRUE(testing_support::WriteBytes(folder / kUninstallerFileName, std::string(10 * 1024 * 1024, 'U')));
+  ASSERT_TRUE(testing_support::WriteBytes(folder / (std::wstring(kLauncherFileName) + L".old"), std::string(4096, 'O')));
+  EXPECT_EQ(InstalledSizeKb(folder.Path()), KilobytesFor(3 * 1024 * 1024 + 5 + 700 + 10 * 1024 * 1024));
+  EXPECT_EQ(InstalledSizeKb(folder / L"missing"), 0u);
 }
 
 TEST(SetupFreshFolder, NamesAreRandomAndAnExistingFolderIsNeverTaken) {
@@ -155,6 +195,239 @@ TEST(SetupFreshFolder, NamesAreRandomAndAnExistingFolderIsNeverTaken) {
   // A parent that cannot hold folders gives nothing.
   ASSERT_TRUE(testing_support::WriteBytes(scratch / L"file", "x"));
   EXPECT_TRUE(CreateFreshFolder(scratch / L"file", L"VelmoraDodududi-setup").empty());
+}
+
+// Regression: the copy was written with CopyFileW over whatever had its name, so a second name
+// (hard link) of another file planted there had that file overwritten.
+TEST(SetupHandOver, CopyIsNeverWrittenIntoSomethingOfItsName) {
+  testing_support::ScratchFolder scratch;
+  const std::wstring source = scratch / L"source.exe";
+  ASSERT_TRUE(testing_support::WriteBytes(source, "MZ the program"));
+  const std::wstring victim = scratch / L"victim.ini";
+  ASSERT_TRUE(testing_support::WriteBytes(victim, "someone else's file"));
+  struct Case {
+    const wchar_t* name;
+    const char* why;
+    std::function<bool(const std::wstring&)> plant;
+  };
+  const Case cases[] = {
+      {L"file.exe", "a file that is there", [](const std::wstring& at) { return testing_support::WriteBytes(at, "x"); }},
+      {L"hard-link.exe", "a second name of another file",
+       [&](const std::wstring& at) { return CreateHardLinkW(at.c_str(), victim.c_str(), nullptr) != FALSE; }},
+      {L"symbolic-link.exe", "a link to another file",
+       [&](const std::wstring& at) { return testing_support::MakeUnixLink(victim, at); }},
+      {L"folder.exe", "a folder", [](const std::wstring& at) { return CreateDirectoryW(at.c_str(), nullptr) != FALSE; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const std::wstring target = scratch / c.name;
+    ASSERT_TRUE(c.plant(target));
+    const std::string before = testing_support::ReadBytes(target);
+    EXPECT_FALSE(WriteHeldCopy(source, target));
+    EXPECT_EQ(testing_support::ReadBytes(target), before);
+    EXPECT_EQ(testing_support::ReadBytes(victim), "someone else's file");
+  }
+}
+
+// The copy is held from the moment it is written until it has started: it runs, but nobody can
+// write it, delete it or put another file in its place meanwhile.
+TEST(SetupHandOver, HeldCopyRunsButCannotBeChangedOrSwapped) {
+  testing_support::ScratchFolder scratch;
+  const std::wstring self = OwnExePath();
+  const std::wstring copy = scratch / L"copy.exe";
+  UniqueFile held = WriteHeldCopy(self, copy);
+  ASSERT_TRUE(held);
+  EXPECT_EQ(testing_support::ReadBytes(copy), testing_support::ReadBytes(self));
+
+  UniqueFile writer(CreateFileW(copy.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, 0, nullptr));
+  EXPECT_FALSE(writer) << "opened for writing while held";
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  EXPECT_FALSE(DeleteFileW(copy.c_str()));
+  ASSERT_TRUE(testing_support::WriteBytes(scratch / L"other.exe", "MZ other"));
+  EXPECT_FALSE(MoveFileExW((scratch / L"other.exe").c_str(), copy.c_str(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_FALSE(MoveFileExW(copy.c_str(), (scratch / L"moved.exe").c_str(), 0));
+  EXPECT_EQ(testing_support::ReadBytes(copy), testing_support::ReadBytes(self));
+
+  DWORD code = 1;
+  EXPECT_TRUE(RunProcess(copy, L"--gtest_filter=NoSuchTest", true, 60000, &code, nullptr, true));
+  EXPECT_EQ(code, 0u) << "the held copy runs";
+  held.Reset();
+  EXPECT_TRUE(DeleteFileW(copy.c_str()));
+}
+
+// The DACL entries of a security descriptor, as (well-known SID type, rights, ACE type and
+// flags); -1 for a SID of another kind.
+struct AceRead {
+  int sid;
+  DWORD mask;
+  BYTE type;
+  BYTE flags;
+  bool operator==(const AceRead&) const = default;
+};
+std::vector<AceRead> ReadDacl(PSECURITY_DESCRIPTOR descriptor, bool* isProtected) {
+  std::vector<AceRead> aces;
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL dacl = nullptr;
+  if (!GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted) || !present || !dacl) return aces;
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  GetSecurityDescriptorControl(descriptor, &control, &revision);
+  *isProtected = (control & SE_DACL_PROTECTED) != 0;
+  for (DWORD i = 0; i < dacl->AceCount; ++i) {
+    ACE_HEADER* header = nullptr;
+    if (!GetAce(dacl, i, reinterpret_cast<void**>(&header))) continue;
+    const auto* allowed = reinterpret_cast<const ACCESS_ALLOWED_ACE*>(header);
+    const PSID sid = const_cast<DWORD*>(&allowed->SidStart);
+    int kind = -1;
+    for (WELL_KNOWN_SID_TYPE known : {WinLocalSystemSid, WinBuiltinAdministratorsSid}) {
+      if (IsWellKnownSid(sid, known)) kind = known;
+    }
+    aces.push_back({kind, allowed->Mask, header->AceType, header->AceFlags});
+  }
+  return aces;
+}
+
+// Wine does not keep a folder's security to read it back (it answers from the Linux file's
+// mode), so the descriptor the locked folder is made with is what is checked.
+TEST(SetupHandOver, LockedFolderGrantsSystemAndAdministratorsAlone) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(kLockedFolderSecurity, SDDL_REVISION_1, &descriptor,
+                                                                   nullptr));
+  bool isProtected = false;
+  const BYTE inherited = OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE;
+  const std::vector<AceRead> expected = {
+      {WinLocalSystemSid, FILE_ALL_ACCESS, ACCESS_ALLOWED_ACE_TYPE, inherited},
+      {WinBuiltinAdministratorsSid, FILE_ALL_ACCESS, ACCESS_ALLOWED_ACE_TYPE, inherited}};
+  EXPECT_EQ(ReadDacl(descriptor, &isProtected), expected) << "SYSTEM and Administrators only, for all below";
+  EXPECT_TRUE(isProtected) << "nothing inherited from TEMP";
+  LocalFree(descriptor);
+}
+
+TEST(SetupHandOver, CopyGoesIntoAFolderMadeForItLockedWhenElevated) {
+  testing_support::ScratchFolder temp;
+  // The fixed name of earlier versions, planted: it is neither used nor touched.
+  ASSERT_TRUE(testing_support::WriteBytes(temp / kUninstallCopyName, "planted"));
+  const std::wstring source = OwnExePath();
+  for (bool locked : {false, true}) {
+    SCOPED_TRACE(locked ? "elevated" : "not elevated");
+    HandOverCopy first, second;
+    ASSERT_TRUE(MakeHandOverCopy(source, temp.Path(), locked, &first));
+    ASSERT_TRUE(MakeHandOverCopy(source, temp.Path(), locked, &second));
+    EXPECT_NE(first.folder, second.folder) << "every run gets a folder of its own";
+    EXPECT_TRUE(SameFolder(ParentFolder(first.folder), temp.Path()));
+    EXPECT_EQ(first.path, JoinPath(first.folder, kUninstallCopyName));
+    EXPECT_TRUE(IsHandOverCopyPath(first.path));
+    EXPECT_EQ(testing_support::ReadBytes(first.path), testing_support::ReadBytes(source));
+    EXPECT_TRUE(first.held);
+    first.held.Reset();
+    second.held.Reset();
+    RemoveHandOverCopyNow(first);
+    RemoveHandOverCopyNow(second);
+    EXPECT_FALSE(FolderExists(first.folder));
+    EXPECT_FALSE(FolderExists(second.folder));
+  }
+  EXPECT_EQ(testing_support::ReadBytes(temp / kUninstallCopyName), "planted");
+}
+
+TEST(SetupHandOver, RecognisesItsCopiesByFolderAndName) {
+  struct Case {
+    const wchar_t* path;
+    bool copy;
+    const char* why;
+  };
+  const Case cases[] = {
+      {L"C:\\Temp\\VelmoraDodududi-Uninstall-0123456789abcdef\\VelmoraDodududi-Uninstall.exe", true, "a copy"},
+      {L"C:/Temp/velmoradodududi-uninstall-0123456789ABCDEF/velmoradodududi-uninstall.EXE", true, "any case"},
+      {L"C:\\Temp\\VelmoraDodududi-Uninstall.exe", false, "the fixed place of earlier versions"},
+      {L"C:\\Temp\\VelmoraDodududi-Uninstall-0123456789abcdef\\Uninstall.exe", false, "another name"},
+      {L"C:\\Temp\\VelmoraDodududi-Uninstall-0123456789abcde\\VelmoraDodududi-Uninstall.exe", false, "15 digits"},
+      {L"C:\\Temp\\VelmoraDodududi-Uninstall-0123456789abcdeg\\VelmoraDodududi-Uninstall.exe", false, "not hex"},
+      {L"C:\\Program Files\\Velmora Dodududi\\Uninstall.exe", false, "the installed uninstaller"},
+      {L"", false, "nothing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(IsHandOverCopyPath(c.path), c.copy);
+  }
+}
+
+// The steps of each job in the order the procedures report them.
+struct JobPlan {
+  bool removal;
+  bool platformProgram;
+  std::vector<JobStep> steps;
+  const char* why;
+};
+std::vector<JobPlan> JobPlans() {
+  using S = JobStep;
+  return {
+      {false, true, {S::Start, S::PlatformProgram, S::Boxes, S::Files, S::Shortcuts, S::Registration, S::Finished},
+       "install with the platform's installer"},
+      {false, false, {S::Start, S::Boxes, S::Files, S::Shortcuts, S::Registration, S::Finished},
+       "install onto a platform that is there"},
+      {true, true,
+       {S::Start, S::Boxes, S::PlatformProgram, S::Shortcuts, S::Files, S::Registration, S::Settings, S::Finished},
+       "removal with the platform's uninstaller"},
+      {true, false, {S::Start, S::Boxes, S::Shortcuts, S::Files, S::Registration, S::Settings, S::Finished},
+       "removal that leaves the platform"},
+  };
+}
+
+TEST(SetupProgress, StepsFillTheBarInOrderFromNothingToFull) {
+  for (const JobPlan& plan : JobPlans()) {
+    SCOPED_TRACE(plan.why);
+    int end = 0;
+    for (JobStep step : plan.steps) {
+      SCOPED_TRACE(static_cast<int>(step));
+      const StepSpan span = ProgressSpan(plan.removal, plan.platformProgram, step);
+      EXPECT_EQ(span.from, end) << "each step starts where the one before ends";
+      EXPECT_GE(span.to, span.from);
+      end = span.to;
+    }
+    EXPECT_EQ(end, 1000);
+    EXPECT_EQ(ProgressWithin(ProgressSpan(plan.removal, plan.platformProgram, JobStep::Finished), 0), 1000);
+  }
+  // The platform's program, when it runs, takes most of the bar: it takes most of the time.
+  for (bool removal : {false, true}) {
+    const StepSpan program = ProgressSpan(removal, true, JobStep::PlatformProgram);
+    EXPECT_GE(program.to - program.from, 500) << removal;
+    EXPECT_EQ(program.expectedMs, 60000u) << "about a minute";
+  }
+  // A step that is no part of the job moves nothing.
+  EXPECT_EQ(ProgressWithin(ProgressSpan(false, false, JobStep::PlatformProgram), 5000), 0);
+  EXPECT_EQ(ProgressWithin(ProgressSpan(false, true, JobStep::Settings), 5000), 0);
+}
+
+TEST(SetupProgress, AStepMovesWithTimeButNeverReachesTheNext) {
+  const StepSpan minute = {30, 700, 60000};
+  struct Case {
+    ULONGLONG elapsedMs;
+    int value;
+    const char* why;
+  };
+  const Case cases[] = {
+      {0, 30, "just begun"},
+      {15000, 30 + 670 * 200 / 1000, "a quarter of the minute: a fifth of the stretch"},
+      {60000, 30 + 670 * 800 / 1000, "the expected minute: four fifths"},
+      {120000, 30 + 670 * 900 / 1000, "twice as long: ever slower"},
+      {600000, 30 + 670 * 980 / 1000, "the ten minutes it is waited for at most"},
+      {~0ull, 30 + 670 * 999 / 1000, "never the next step's start"},
+  };
+  int before = -1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const int value = ProgressWithin(minute, c.elapsedMs);
+    EXPECT_EQ(value, c.value);
+    EXPECT_LT(value, minute.to);
+    EXPECT_GT(value, before) << "moves on as time goes";
+    before = value;
+  }
+  for (ULONGLONG t = 0; t < 900000; t += 250) {
+    const int value = ProgressWithin(minute, t);
+    ASSERT_GE(value, ProgressWithin(minute, t > 250 ? t - 250 : 0)) << t;
+  }
+  EXPECT_EQ(ProgressWithin({500, 500, 0}, 1000), 500) << "an empty stretch stays where it is";
 }
 
 std::vector<std::wstring> Texts(const PageContents& page) {

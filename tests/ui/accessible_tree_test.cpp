@@ -161,3 +161,57 @@ TEST(AccessibleChanges, NamesDescriptionsStatesOrAReorder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AccessibleElements, ProgressBarsComeAfterTextsWithTheirPercentAsValue) {
+  const std::vector<ui::Button> buttons = {MakeButton(1, L"Close", L"", true, {0, 100, 200, 150})};
+  const std::vector<ui::TextItem> texts = {MakeText(L"Installing...", {0, 0, 200, 30})};
+  const std::vector<ui::ProgressBar> bars = {{L"Installing", 427, {0, 40, 200, 56}}};
+  const HWND field = reinterpret_cast<HWND>(0x1234);
+  const auto elements = ui::AccessibleElements(buttons, texts, {{field, RECT{10, 210, 190, 240}}}, bars);
+  ASSERT_EQ(elements.size(), 4u);
+  EXPECT_EQ(elements[2].role, ROLE_SYSTEM_PROGRESSBAR);
+  EXPECT_EQ(elements[2].name, L"Installing");
+  EXPECT_EQ(elements[2].value, L"42%");
+  EXPECT_EQ(elements[2].rect.top, 40);
+  EXPECT_EQ(elements[3].window, field) << "child windows stay last";
+  EXPECT_EQ(ui::ChildAt(elements, POINT{100, 48}), 3) << "the bar under a point";
+}
+
+TEST(AccessibleChanges, ABarTellsReadersWhenItsPercentChanges) {
+  const std::vector<ui::TextItem> texts = {MakeText(L"Installing...", {0, 0, 200, 30})};
+  struct Case {
+    int before;
+    int after;
+    bool told;
+    const char* why;
+  };
+  const Case cases[] = {
+      {0, 9, false, "still 0%"},
+      {9, 10, true, "0% to 1%"},
+      {420, 429, false, "still 42%"},
+      {990, 1000, true, "99% to 100%"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const auto before = ui::AccessibleElements({}, texts, {}, {{L"Installing", c.before, {0, 40, 200, 56}}});
+    const auto after = ui::AccessibleElements({}, texts, {}, {{L"Installing", c.after, {0, 40, 200, 56}}});
+    const auto changes = ui::AccessibleChanges(before, {}, after, {});
+    if (c.told) {
+      ASSERT_EQ(changes.size(), 1u);
+      EXPECT_EQ(changes[0].event, static_cast<DWORD>(EVENT_OBJECT_VALUECHANGE));
+      EXPECT_EQ(changes[0].child, 2);
+    } else {
+      EXPECT_TRUE(changes.empty());
+    }
+  }
+  // A bar that comes or goes changes the list of children.
+  const auto without = ui::AccessibleElements({}, texts, {});
+  const auto with = ui::AccessibleElements({}, texts, {}, {{L"Installing", 0, {0, 40, 200, 56}}});
+  const auto changes = ui::AccessibleChanges(without, {}, with, {});
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_EQ(changes[0].event, static_cast<DWORD>(EVENT_OBJECT_REORDER));
+}
+
+}  // namespace

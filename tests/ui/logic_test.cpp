@@ -7,6 +7,7 @@
 #include "ui/fonts.h"
 #include "ui/layout.h"
 #include "ui/message_page.h"
+#include "ui/progress_bar.h"
 
 namespace {
 
@@ -214,6 +215,30 @@ TEST(MessageButtonRow, RightAlignsAtMost260Wide) {
     EXPECT_EQ(row.firstLeft, c.firstLeft);
     EXPECT_EQ(row.width, c.width);
     EXPECT_EQ(row.firstLeft + c.count * row.width + (c.count - 1) * c.gap, left + c.innerWidth);
+  }
+}
+
+TEST(ProgressBar, FillsFromTheLeftAndReadsAsWholePercent) {
+  struct Case {
+    int value;
+    int fillRight;
+    const wchar_t* text;
+    const char* why;
+  };
+  const RECT track = {32, 10, 568, 26};  // 536 wide
+  const Case cases[] = {
+      {0, 32, L"0%", "nothing done: no fill"},
+      {1, 33, L"0%", "the fill goes to the nearest pixel, the percent is rounded down"},
+      {427, 32 + 229, L"42%", "part-way; rounded down, never more than is done"},
+      {999, 32 + 535, L"99%", "not done until it is"},
+      {1000, 568, L"100%", "done: the whole track"},
+      {-5, 32, L"0%", "below the range counts as none"},
+      {1500, 568, L"100%", "above the range counts as all"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(ui::ProgressFillRight(track, c.value), c.fillRight);
+    EXPECT_EQ(ui::ProgressValueText(c.value), c.text);
   }
 }
 
