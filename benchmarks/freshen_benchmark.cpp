@@ -3,12 +3,20 @@
 // - HashFile on a 256 MB file against one CNG SHA-256 over the same bytes already in memory;
 // - FetchUrl of 256 MB from the test update server against curl (on the build machine)
 //   fetching the same URL from the same server.
-// Aims: hashing within 1.25 times the floor, transfer within 1.5 times curl's time.
+// - the streamed file download of 256 MB (written to its file as it arrives, hashed on the way)
+//   against fetching the body whole into memory, hashing it and storing it, as file downloads
+//   once were; and the peak private memory of the streamed download.
+// Aims: hashing within 1.25 times the floor, transfer within 1.5 times curl's time, the streamed
+// download within 1.1 times the whole-body download and at most 32 MB of private memory.
 #include <windows.h>
+#include <psapi.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "benchmarks/build_machine.h"
 #include "benchmarks/ratio.h"
@@ -23,16 +31,71 @@ using benchmarks::RunOnBuildMachine;
 using benchmarks::Seconds;
 
 constexpr size_t kSize = size_t{256} * 1024 * 1024;
+constexpr double kMemoryAimMb = 32;
+
+// The process's private memory now, and its peak where the system keeps one.
+size_t PrivateBytes(bool peak) {
+  PROCESS_MEMORY_COUNTERS_EX counters = {};
+  counters.cb = sizeof counters;
+  if (!GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                            sizeof counters)) {
+    return 0;
+  }
+  return peak ? counters.PeakPagefileUsage : counters.PrivateUsage;
+}
+
+struct StreamedDownload {
+  bool ok = false;
+  double seconds = 0;
+  size_t peakPrivate = 0;
+};
+
+// The streamed download, with the process's private memory sampled while it runs: Wine keeps
+// no peak of its own (its peak is the current value), Windows does; the larger counts.
+StreamedDownload MeasureStreamedDownload(const std::wstring& url, const std::wstring& file) {
+  std::atomic<bool> done{false};
+  std::atomic<size_t> sampled{PrivateBytes(false)};
+  std::thread sampler([&] {
+    while (!done) {
+      const size_t now = PrivateBytes(false);
+      if (now > sampled) sampled = now;
+      Sleep(5);
+    }
+  });
+  StreamedDownload result;
+  const auto start = std::chrono::steady_clock::now();
+  result.ok = freshen::DownloadToFile(url, file, L"") == freshen::FileDownload::Done;
+  result.seconds = Seconds(start);
+  done = true;
+  sampler.join();
+  result.peakPrivate = std::max(sampled.load(), PrivateBytes(true));
+  return result;
+}
 
 }  // namespace
 
 int wmain() {
+  wchar_t tempPath[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, tempPath);
+  const std::wstring stem = std::wstring(tempPath) + L"freshen-benchmark-" + std::to_wstring(GetCurrentProcessId());
+  const std::wstring url = L"https://localhost/bytes/" + std::to_wstring(kSize);
+
+  // The streamed download first, while the process holds nothing large: its peak private memory
+  // is then the download's own. A small download first loads what every transfer needs.
+  const std::wstring streamedFile = stem + L"-streamed.bin";
+  freshen::DownloadToFile(L"https://localhost/bytes/4096", streamedFile, L"");
+  const StreamedDownload streamed = MeasureStreamedDownload(url, streamedFile);
+  if (!streamed.ok) {
+    std::printf("the streamed download failed\n");
+    return 1;
+  }
+  const freshen::FileHash streamedHash = freshen::HashFile(streamedFile);
+  DeleteFileW(streamedFile.c_str());
+
   std::string bytes(kSize, '\0');
   for (size_t i = 0; i < kSize; ++i) bytes[i] = static_cast<char>(i % 251);
 
-  wchar_t temp[MAX_PATH] = {};
-  GetTempPathW(MAX_PATH, temp);
-  const std::wstring file = std::wstring(temp) + L"freshen-benchmark-" + std::to_wstring(GetCurrentProcessId()) + L".bin";
+  const std::wstring file = stem + L".bin";
   if (!NT_SUCCESS(freshen::StoreFile(file, bytes))) {
     std::printf("cannot write the test file\n");
     return 1;
@@ -53,12 +116,27 @@ int wmain() {
   }
   Report("HashFile, 256 MB (floor: SHA-256 in memory)", hashFile, floorHash, 1.25, 44);
 
-  const std::wstring url = L"https://localhost/bytes/" + std::to_wstring(kSize);
+  if (streamedHash.digest != inMemory) {
+    std::printf("the streamed download did not deliver the body\n");
+    return 1;
+  }
+
   start = std::chrono::steady_clock::now();
-  const auto body = freshen::FetchUrl(url);
+  auto body = freshen::FetchUrl(url);
   const double fetch = Seconds(start);
   if (!body || body->size() != kSize || *body != bytes) {
     std::printf("FetchUrl did not deliver the body\n");
+    return 1;
+  }
+  // The whole-body file download: the fetch above, then its hash and its file.
+  start = std::chrono::steady_clock::now();
+  const bool wholeHashed = freshen::HashBytes(*body) == inMemory;
+  const bool wholeStored = NT_SUCCESS(freshen::StoreFile(file, *body));
+  const double wholeDownload = fetch + Seconds(start);
+  DeleteFileW(file.c_str());
+  body.reset();
+  if (!wholeHashed || !wholeStored) {
+    std::printf("the whole-body download could not be hashed or stored\n");
     return 1;
   }
   start = std::chrono::steady_clock::now();
@@ -70,5 +148,9 @@ int wmain() {
     return 1;
   }
   Report("FetchUrl, 256 MB (floor: curl)", fetch, curlTime, 1.5, 44);
+  Report("file download streamed (floor: whole body)", streamed.seconds, wholeDownload, 1.1, 44);
+  const double peakMb = static_cast<double>(streamed.peakPrivate) / (1024 * 1024);
+  std::printf("%-*s %8.1f MB peak private memory  (aim at most %.0f MB: %s)\n", 44, "file download streamed, 256 MB",
+              peakMb, kMemoryAimMb, peakMb <= kMemoryAimMb ? "met" : "MISSED");
   return 0;
 }

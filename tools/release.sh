@@ -9,7 +9,8 @@
 # osslsigncode reads it from a file.
 #   RELEASE_PFX_FILE           code-signing certificate with its private key (PKCS#12)
 #   RELEASE_PFX_PASSWORD_FILE  file whose first line is the PFX password, or
-#   RELEASE_PFX_PASSWORD       the password itself (environment only)
+#   RELEASE_PFX_PASSWORD       the password itself (environment only: a settings file holding
+#                              it is refused, for a settings file is easily shared or kept)
 #   RELEASE_TIMESTAMP_URL      RFC 3161 timestamp server (optional; without one the signatures
 #                              stop verifying when the certificate expires)
 #   RELEASE_CA_FILE            roots the signatures are verified against
@@ -22,6 +23,11 @@
 # and platform installer. Otherwise the folder is named "...-not-a-release", holds a
 # NOT-A-RELEASE.txt with the reasons, and the script ends with exit code 3.
 set -euo pipefail
+# A password given in the environment is taken out of it before anything runs: every program
+# started below (the build, its compilers, the signing tool) would otherwise inherit it, and
+# with it anyone who can read their environment. It stays in an unexported variable only.
+pfx_password=${RELEASE_PFX_PASSWORD-}
+unset RELEASE_PFX_PASSWORD
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-release
 out=$root/dist
@@ -36,7 +42,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-known=(RELEASE_PFX_FILE RELEASE_PFX_PASSWORD_FILE RELEASE_PFX_PASSWORD RELEASE_TIMESTAMP_URL RELEASE_CA_FILE
+known=(RELEASE_PFX_FILE RELEASE_PFX_PASSWORD_FILE RELEASE_TIMESTAMP_URL RELEASE_CA_FILE
        FRESHEN_PUBLIC_KEY FRESHEN_UPDATE_HOST VELMORA_PLATFORM_INSTALLER)
 if [ -n "$settings" ]; then
   while IFS= read -r line || [ -n "$line" ]; do
@@ -44,6 +50,11 @@ if [ -n "$settings" ]; then
     case $line in ''|'#'*) continue ;; esac
     name=${line%%=*}
     value=${line#*=}
+    if [ "$name" = RELEASE_PFX_PASSWORD ]; then
+      echo "release.sh: $settings: a settings file never holds the password; put it in a file only you can" \
+        "read and name that file with RELEASE_PFX_PASSWORD_FILE" >&2
+      exit 2
+    fi
     if [[ " ${known[*]} " != *" $name "* ]]; then
       echo "release.sh: $settings: unknown setting $name" >&2; exit 2
     fi
@@ -99,7 +110,7 @@ if [ -n "${RELEASE_PFX_FILE:-}" ]; then
   pass=$work/pass
   (umask 077
    if [ -n "${RELEASE_PFX_PASSWORD_FILE:-}" ]; then head -n 1 "$RELEASE_PFX_PASSWORD_FILE" | tr -d '\r\n' >"$pass"
-   else printf '%s' "${RELEASE_PFX_PASSWORD:-}" >"$pass"; fi)
+   else printf '%s' "$pfx_password" >"$pass"; fi)
   stamp=()
   [ -z "${RELEASE_TIMESTAMP_URL:-}" ] || stamp=(-ts "$RELEASE_TIMESTAMP_URL")
   ca=${RELEASE_CA_FILE:-/etc/ssl/certs/ca-certificates.crt}

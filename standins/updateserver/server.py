@@ -7,9 +7,14 @@ Routes:
   /empty           200 with an empty body
   /announce/N/M    announces N bytes (Content-Length) but sends M bytes of the pattern and closes
   /altered/PATH    the file PATH of the root with its first byte changed (a lying mirror)
+  /status/N        the status code N (200 to 599) with the body STATUS_BODY (none for 204 and 304)
+  /status/N/PATH   the status code N with the file PATH of the root as its body (an error answer
+                   that carries the very bytes asked for)
   /update.php?Q    the release query: the document a test published for Q's software, action and
                    channel or version (see published_document), or 404; every query path is
-                   appended as it arrived, byte for byte, to QUERIES_LOG beside the root
+                   appended as it arrived, byte for byte, to QUERIES_LOG beside the root. A
+                   published document with a SELECTOR.status file beside it is answered with the
+                   status code that file holds
   /PATH            the file PATH of the root (never outside it)
   anything else    404 with the HTML body NOT_FOUND_BODY
 
@@ -28,6 +33,7 @@ import urllib.parse
 NOT_FOUND_BODY = (b"<!DOCTYPE html>\n<html><head><title>404 Not Found</title></head>"
                   b"<body><h1>Not Found</h1><p>The requested file is not here.</p></body></html>\n")
 QUERIES_LOG = "queries.log"
+STATUS_BODY = b"<html><body>an answer with a status code of its own</body></html>\n"
 PATTERN = bytes(i % 251 for i in range(251 * 1024))
 
 
@@ -56,6 +62,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             announced, sent = (int(p) for p in path[10:].split("/"))
             self.send_body_headers(200, announced)
             self.wfile.write((PATTERN * (sent // len(PATTERN) + 1))[:sent])
+        elif path.startswith("/status/") and path[8:11].isdigit() and 200 <= int(path[8:11]) <= 599 \
+                and path[11:12] in ("", "/"):
+            self.send_status(int(path[8:11]), path[11:])
         elif path == "/empty":
             self.send_body_headers(200, 0)
         elif path.startswith("/altered/"):
@@ -78,18 +87,29 @@ class Handler(http.server.BaseHTTPRequestHandler):
         log = os.path.join(os.path.dirname(os.path.realpath(self.server.root)), QUERIES_LOG)
         with self.server.log_lock, open(log, "ab") as f:
             f.write(self.path.encode("latin-1", "backslashreplace") + b"\n")
-        body = self.published_document(urllib.parse.urlsplit(self.path).query)
+        body, status = self.published_document(urllib.parse.urlsplit(self.path).query)
         if body is None:
             self.send_not_found()
         else:
-            self.send_body_headers(200, len(body), "application/json")
+            self.send_body_headers(status, len(body), "application/json")
             self.wfile.write(body)
+
+    def send_status(self, status, url_path):
+        body = STATUS_BODY if not url_path else self.read_root_file(url_path)
+        if body is None:
+            self.send_not_found()
+            return
+        if status in (204, 304):
+            body = b""
+        self.send_body_headers(status, len(body), "text/html")
+        self.wfile.write(body)
 
     def published_document(self, query):
         """published/SOFTWARE/ACTION/SELECTOR.json below the root, else the same under the action
         "any". SELECTOR is "channel-" + channel, else "version-" + version (with "-" + update
         when one is sent), else "addons" (the "modify" query). Names are taken only when they
-        are plain words, so a query never reaches outside published/."""
+        are plain words, so a query never reaches outside published/. Gives the body (None when
+        nothing is published) and the status code: 200, or what SELECTOR.status beside it holds."""
         fields = {}
         for part in query.split("&"):
             name, _, value = part.partition("=")
@@ -104,11 +124,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
         for action in (fields.get("action", ""), "any"):
             names = (software, action, selector)
             if not all(n and all(c.isalnum() or c in "._-" for c in n) and n not in (".", "..") for n in names):
-                return None
+                return None, 0
             body = self.read_root_file("/published/%s/%s/%s.json" % names)
             if body is not None:
-                return body
-        return None
+                status = self.read_root_file("/published/%s/%s/%s.status" % names)
+                return body, int(status) if status and status.strip().isdigit() else 200
+        return None, 0
 
     def send_pattern(self, size):
         self.send_body_headers(200, size)

@@ -178,6 +178,31 @@ TEST(RunSetup, TheCopyIsNamedByAPlainFileName) {
   }
 }
 
+TEST(RunSetup, OnlyTheSetupCopyItselfEndsTheHold) {
+  // Regression: any program the shell started (its console host) ended the hold on the checked
+  // copy before the copy itself had started.
+  const std::wstring copy = L"C:\\windows\\Temp\\cloister-updater\\setup.exe";
+  constexpr unsigned long kShell = 40;
+  struct Case {
+    const char* why;
+    ShellChild child;
+    bool isCopy;
+  };
+  const Case cases[] = {
+      {"the copy, by its image path", {kShell, L"setup.exe", copy}, true},
+      {"the image path in other case", {kShell, L"SETUP.EXE", L"c:\\WINDOWS\\temp\\cloister-updater\\SETUP.exe"}, true},
+      {"the copy's name where the image path cannot be read", {kShell, L"setup.exe", L""}, true},
+      {"the shell's console host", {kShell, L"conhost.exe", L"C:\\windows\\system32\\conhost.exe"}, false},
+      {"the console host, its image path unknown", {kShell, L"conhost.exe", L""}, false},
+      {"a program of the same name elsewhere", {kShell, L"setup.exe", L"C:\\Users\\x\\setup.exe"}, false},
+      {"the copy started by another process", {41, L"setup.exe", copy}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(IsTheSetupCopy(c.child, kShell, copy), c.isCopy);
+  }
+}
+
 TEST(SystemRefusal, OnlyReleaseOperationsRunAsSystem) {
   const std::pair<Arguments, bool> cases[] = {
       {{L"update", L"x"}, false},  {{L"upgrade", L"x"}, false},  {{L"install", L"x"}, false},

@@ -1,5 +1,7 @@
 // Stands in for a platform setup program in the run_setup tests: records the arguments it got
-// in %TEMP%\<its own name>.ran, so the test sees that the checked copy really ran.
+// in %TEMP%\<its own name>.ran, so the test sees that the checked copy really ran. While a file
+// %TEMP%\<its own name>.hold exists (at most a minute) it stays running, so a test can see it
+// among the processes.
 #include <windows.h>
 
 #include <string>
@@ -23,5 +25,10 @@ int wmain(int, wchar_t**) {
     DWORD written = 0;
     WriteFile(file.Get(), line.data(), static_cast<DWORD>(line.size() * sizeof(wchar_t)), &written, nullptr);
   }
-  return MoveFileExW(part.c_str(), marker.c_str(), MOVEFILE_REPLACE_EXISTING) ? 0 : 1;
+  const bool recorded = MoveFileExW(part.c_str(), marker.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
+  const std::wstring hold = std::wstring(temp) + name + L".hold";
+  for (int waited = 0; waited < 60000 && GetFileAttributesW(hold.c_str()) != INVALID_FILE_ATTRIBUTES; waited += 50) {
+    Sleep(50);
+  }
+  return recorded ? 0 : 1;
 }

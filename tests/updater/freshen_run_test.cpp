@@ -7,6 +7,7 @@
 
 #include <aclapi.h>
 #include <sddl.h>
+#include <tlhelp32.h>
 
 #include <vector>
 
@@ -29,10 +30,6 @@ using testing_support::UniqueName;
 using testing_support::WriteBytes;
 
 namespace {
-
-const char kNotFoundBody[] =
-    "<!DOCTYPE html>\n<html><head><title>404 Not Found</title></head>"
-    "<body><h1>Not Found</h1><p>The requested file is not here.</p></body></html>\n";
 
 RunResult Freshen(const std::wstring& arguments) { return RunCaptured(L"\"" + FreshenExe() + L"\" " + arguments); }
 
@@ -76,10 +73,6 @@ TEST(FreshenRun, UnknownOperationsPrintTheUsage) {
 }
 
 TEST(FreshenRun, PrintWritesTheBody) {
-  const RunResult notFound = Freshen(L"print https://localhost/no/such/page.html /embedded");
-  EXPECT_EQ(notFound.exitCode, 0);
-  EXPECT_EQ(notFound.output, kNotFoundBody);
-
   const RunResult bytes = Freshen(L"print https://localhost/bytes/300 /embedded /pause");  // no pause when embedded
   EXPECT_EQ(bytes.exitCode, 0);
   EXPECT_TRUE(bytes.output == PatternBytes(300));
@@ -130,6 +123,47 @@ TEST(FreshenRun, DownloadStoresInTheTempFolder) {
   }
   EXPECT_FALSE(Exists(scratch / L"a.bin"));
   EXPECT_FALSE(Exists(scratch / L"missing"));
+}
+
+TEST(FreshenRun, DownloadAndPrintOfAnErrorAnswerFail) {
+  // Regression: the server's error page was printed, or saved under the requested name, and
+  // the run reported success.
+  ScratchFolder scratch;
+  ASSERT_TRUE(WriteBytes(freshen_testing::ServerRoot() + L"\\served.bin", PatternBytes(64)));
+  struct Case {
+    const char* why;
+    std::wstring url;
+  };
+  const Case cases[] = {
+      {"the server's 404 page", L"https://localhost/no/such/page.html"},
+      {"a server failure", L"https://localhost/status/500"},
+      {"an error status that carries the very bytes asked for", L"https://localhost/status/503/served.bin"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const RunResult print = Freshen(L"print " + c.url + L" /embedded");
+    EXPECT_EQ(print.exitCode, -4);
+    EXPECT_EQ(print.output, "");
+    const RunResult download =
+        Freshen(L"download " + c.url + L" /name:error.bin \"/temp:" + scratch.Path() + L"\" /embedded");
+    EXPECT_EQ(download.exitCode, -4);
+    EXPECT_EQ(download.output, " FAILED\r\n");
+    EXPECT_FALSE(Exists(scratch / L"error.bin"));
+    EXPECT_FALSE(Exists(scratch / L"error.bin.partial"));
+  }
+  // A file that was there stays as it was.
+  ASSERT_TRUE(WriteBytes(scratch / L"kept.bin", "kept"));
+  EXPECT_EQ(Freshen(L"download https://localhost/status/404 /name:kept.bin \"/temp:" + scratch.Path() + L"\" /embedded")
+                .exitCode,
+            -4);
+  EXPECT_EQ(ReadBytes(scratch / L"kept.bin"), "kept");
+  // The same file served with 200 is a download.
+  const RunResult served =
+      Freshen(L"download https://localhost/status/200/served.bin /name:ok.bin \"/temp:" + scratch.Path() + L"\" /embedded");
+  EXPECT_EQ(served.exitCode, 0);
+  EXPECT_EQ(served.output, " done\r\n");
+  EXPECT_TRUE(ReadBytes(scratch / L"ok.bin") == PatternBytes(64));
+  DeleteFileW((freshen_testing::ServerRoot() + L"\\served.bin").c_str());
 }
 
 TEST(FreshenRun, DownloadMakesTheDefaultTempFolder) {
@@ -183,6 +217,39 @@ TEST(FreshenRun, RunSetupRunsACheckedCopyAndRemovesIt) {
   EXPECT_NE(line.find(L"/open_agent /SILENT"), std::wstring::npos);
   EXPECT_TRUE(WaitFor(Exists, staged, false)) << "the copy was not deleted";
   DeleteFileW(setup.marker.c_str());
+}
+
+// Whether a process runs the program of that file name.
+bool IsRunning(const std::wstring& exeName) {
+  const UniqueSnapshot snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot) return false;
+  PROCESSENTRY32W entry = {};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32FirstW(snapshot.Get(), &entry); more; more = Process32NextW(snapshot.Get(), &entry)) {
+    if (_wcsicmp(entry.szExeFile, exeName.c_str()) == 0) return true;
+  }
+  return false;
+}
+
+TEST(FreshenRun, RunSetupHoldsTheCopyUntilTheSetupItselfRuns) {
+  // Regression: the hold on the checked copy ended once the shell had started any program (its
+  // console host), so the utility could end while the setup had not started yet.
+  ScratchFolder scratch;
+  const SetupCopy setup = MakeSetupCopy(scratch, true);
+  const std::wstring hold = setup.marker.substr(0, setup.marker.size() - 4) + L".hold";  // stays running
+  ASSERT_TRUE(WriteBytes(hold, ""));
+  for (int run = 0; run < 3; ++run) {  // an early end shows only now and then: a few tries
+    SCOPED_TRACE(run);
+    const RunResult result = Freshen(L"run_setup \"" + setup.program + L"\" /embedded");
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(IsRunning(setup.name)) << "the utility ended before the setup copy ran";
+    EXPECT_TRUE(WaitFor(Exists, setup.marker, true));
+    DeleteFileW(hold.c_str());
+    EXPECT_TRUE(WaitFor(Exists, freshen::SecureFolder() + L"\\" + setup.name, false)) << "the copy was not deleted";
+    DeleteFileW(setup.marker.c_str());
+    ASSERT_TRUE(WriteBytes(hold, ""));
+  }
+  DeleteFileW(hold.c_str());
 }
 
 TEST(FreshenRun, RunSetupRefusesABadSignatureAndAMissingProgram) {

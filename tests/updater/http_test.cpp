@@ -2,6 +2,7 @@
 
 #include "tests/support/scratch.h"
 #include "tests/updater/freshen_test_support.h"
+#include "updater/crypto/hash.h"
 #include "updater/system/native_file.h"
 #include "updater/transfer/http.h"
 
@@ -128,6 +129,129 @@ TEST(FetchUrl, TheAnnouncedLengthIsOnlyAHint) {
   }
   EXPECT_EQ(kReserveCap, size_t{64} * 1024 * 1024);
   EXPECT_EQ(kQueryAnswerLimit, size_t{16} * 1024 * 1024);
+}
+
+TEST(FetchServedUrl, OnlyASuccessStatusServesTheResource) {
+  // FetchUrl gives whatever body came; the served fetches take only 2xx answers, so that an
+  // error page is never taken for the resource asked for.
+  struct Case {
+    const char* why;
+    std::wstring path;
+    bool served;
+  };
+  const Case cases[] = {
+      {"200 with a body", L"/status/200", true},
+      {"201 is a success too", L"/status/201", true},
+      {"204 without a body", L"/status/204", true},
+      {"the last 2xx", L"/status/299", true},
+      {"not modified", L"/status/304", false},
+      {"the server's 404 page", L"/no/such/file", false},
+      {"forbidden", L"/status/403", false},
+      {"a server failure", L"/status/500", false},
+      {"unavailable, though it carries the very bytes of a file", L"/status/503/bytes-file.bin", false},
+  };
+  ASSERT_TRUE(NT_SUCCESS(StoreFile(ServerRoot() + L"\\bytes-file.bin", PatternBytes(99))));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const std::wstring url = L"https://localhost" + c.path;
+    EXPECT_EQ(FetchServedUrl(url).has_value(), c.served);
+    EXPECT_EQ(FetchServedPath(L"localhost", c.path).has_value(), c.served);
+    EXPECT_TRUE(FetchUrl(url).has_value()) << "an answer of any status is a body to FetchUrl";
+  }
+  const auto carried = FetchUrl(L"https://localhost/status/503/bytes-file.bin");
+  ASSERT_TRUE(carried);
+  EXPECT_TRUE(*carried == PatternBytes(99));
+  EXPECT_FALSE(FetchServedUrl(L"https://127.0.0.3/bytes/1")) << "no answer at all";
+  DeleteFileW((ServerRoot() + L"\\bytes-file.bin").c_str());
+}
+
+std::wstring PatternHash(size_t size) { return HexDigest(HashBytes(PatternBytes(size))); }
+
+TEST(DownloadToFile, WritesOnlyAWholeRightBody) {
+  testing_support::ScratchFolder scratch;
+  const std::string before = "the file as it was";
+  struct Case {
+    const char* why;
+    std::wstring path;
+    std::wstring hash;
+    unsigned long long limit;
+    FileDownload result;
+    size_t written;  // pattern bytes the target holds afterwards; npos: as it was
+  };
+  constexpr size_t kAsItWas = std::string::npos;
+  const Case cases[] = {
+      {"a body with its hash", L"/bytes/5000", PatternHash(5000), kFileDownloadLimit, FileDownload::Done, 5000},
+      {"no hash asked for", L"/bytes/70", L"", kFileDownloadLimit, FileDownload::Done, 70},
+      {"an empty body", L"/empty", PatternHash(0), kFileDownloadLimit, FileDownload::Done, 0},
+      {"a body in several read pieces", L"/bytes/3000000", PatternHash(3000000), kFileDownloadLimit,
+       FileDownload::Done, 3000000},
+      {"exactly at the limit", L"/bytes/1000", L"", 1000, FileDownload::Done, 1000},
+      {"a wrong hash", L"/bytes/5000", PatternHash(4999), kFileDownloadLimit, FileDownload::BadHash, kAsItWas},
+      {"one byte beyond the limit", L"/bytes/1001", L"", 1000, FileDownload::Failed, kAsItWas},
+      {"an announced length beyond the limit", L"/bytes/3000000", L"", 2000000, FileDownload::Failed, kAsItWas},
+      // Regression: an error page was saved under the requested name.
+      {"the server's 404 page", L"/no/such/file", L"", kFileDownloadLimit, FileDownload::Failed, kAsItWas},
+      {"an error status carrying the right bytes", L"/status/503/bytes-file.bin", PatternHash(40),
+       kFileDownloadLimit, FileDownload::Failed, kAsItWas},
+  };
+  ASSERT_TRUE(NT_SUCCESS(StoreFile(ServerRoot() + L"\\bytes-file.bin", PatternBytes(40))));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const std::wstring target = scratch / L"target.bin";
+    ASSERT_TRUE(NT_SUCCESS(StoreFile(target, before)));
+    EXPECT_EQ(DownloadToFile(L"https://localhost" + c.path, target, c.hash, c.limit), c.result);
+    const std::string now = testing_support::ReadBytes(target);
+    if (c.written == kAsItWas) {
+      EXPECT_EQ(now, before);
+    } else {
+      EXPECT_TRUE(now == PatternBytes(c.written)) << now.size() << " bytes";
+    }
+    EXPECT_EQ(GetFileAttributesW((target + L".partial").c_str()), INVALID_FILE_ATTRIBUTES) << "a partial file stayed";
+  }
+  DeleteFileW((ServerRoot() + L"\\bytes-file.bin").c_str());
+}
+
+TEST(DownloadToFile, FailuresLeaveNothingBehind) {
+  testing_support::ScratchFolder scratch;
+  struct Case {
+    const char* why;
+    std::wstring url;
+    std::wstring target;
+  };
+  const Case cases[] = {
+      {"nothing listens there", L"https://127.0.0.3/bytes/1", scratch / L"a.bin"},
+      {"a URL that cannot be split", L"https://localhost", scratch / L"b.bin"},
+      {"a target that names no file", L"https://localhost/bytes/1", scratch.Path() + L"\\"},
+      {"a folder in the target's place", L"https://localhost/bytes/1", scratch.Path()},
+      {"a folder that does not exist", L"https://localhost/bytes/1", scratch / L"missing\\c.bin"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(DownloadToFile(c.url, c.target, L""), FileDownload::Failed);
+    EXPECT_EQ(GetFileAttributesW((c.target + L".partial").c_str()), INVALID_FILE_ATTRIBUTES);
+  }
+  EXPECT_EQ(GetFileAttributesW((scratch / L"a.bin").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetFileAttributesW((scratch / L"b.bin").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_NE(GetFileAttributesW(scratch.Path().c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u) << "the folder stays";
+}
+
+TEST(DownloadToFile, APartialFileLeftBeforeIsReplaced) {
+  // A run that ended halfway leaves its partial file; the next download starts a new one.
+  testing_support::ScratchFolder scratch;
+  const std::wstring target = scratch / L"left.bin";
+  ASSERT_TRUE(NT_SUCCESS(StoreFile(target + L".partial", "stale bytes of an earlier run")));
+  EXPECT_EQ(DownloadToFile(L"https://localhost/bytes/300", target, PatternHash(300)), FileDownload::Done);
+  EXPECT_TRUE(testing_support::ReadBytes(target) == PatternBytes(300));
+  EXPECT_EQ(GetFileAttributesW((target + L".partial").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST(DownloadToFile, ATransferCutShortIsNoFile) {
+  // The server announces 100000 bytes, sends 10 and closes: what arrived is not the file.
+  testing_support::ScratchFolder scratch;
+  const std::wstring target = scratch / L"short.bin";
+  EXPECT_EQ(DownloadToFile(L"https://localhost/announce/100000/10", target, L""), FileDownload::Failed);
+  EXPECT_EQ(GetFileAttributesW(target.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetFileAttributesW((target + L".partial").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST(SplitUrl, HostAndPath) {

@@ -6,6 +6,8 @@
 #   basic          a release of twelve files (below), member "release"
 #   basic-version  the same as the member "update", version 1.2.3, update 4
 #   altered        the same list, every URL on the server's lying mirror
+#   error-status   the same list, every file served with the right bytes but the status 503
+#   not-found      the same list, every URL answered with the server's 404 page
 #   other-key      signed with the other key;  unsigned: without "signature"
 #   only-freshen   a release of Freshen.exe alone
 #   confine-N      a valid signed release of ok.dll and one path that leaves the folder
@@ -42,6 +44,8 @@ printf 'not the running utility' >"$basic/Freshen.exe"
 "$sign" release "$key" "$basic" https://localhost/releases/basic "$answers/basic-version.json" \
   --member update --version 1.2.3 --update 4
 "$sign" release "$key" "$basic" https://localhost/altered/releases/basic "$answers/altered.json"
+"$sign" release "$key" "$basic" https://localhost/status/503/releases/basic "$answers/error-status.json"
+"$sign" release "$key" "$basic" https://localhost/releases/nowhere "$answers/not-found.json"
 "$sign" release "$other" "$basic" https://localhost/releases/basic "$answers/other-key.json"
 python3 - "$answers/basic.json" "$answers/unsigned.json" <<'PY'
 import json, sys

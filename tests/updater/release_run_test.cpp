@@ -264,11 +264,69 @@ TEST(ReleaseRun, RefusedAnswersAndDocuments) {
     EXPECT_EQ(ReadBytes(s.install + L"\\changed.dll"), "old");
     EXPECT_FALSE(Exists(s.temp + L"\\changed.dll"));
   }
-  // No answer at all (nothing published: the server's 404 page) is no release either.
+  // Nothing published: the server's 404 page is no answer, so the query failed; the run goes on
+  // without release and ends in the release step, silently. (It used to be read as an answer
+  // without release.)
   RunFolders s;
   const RunResult missing = s.Run(L"/channel:stable");
-  EXPECT_EQ(missing.exitCode, -2);
-  EXPECT_EQ(missing.output, "No update found !!!\r\n");
+  EXPECT_EQ(missing.exitCode, -10);
+  EXPECT_EQ(missing.output, "");
+}
+
+TEST(ReleaseRun, AnErrorStatusIsNoAnswer) {
+  // Regression: the body of any answer was taken for the server's, so a valid signed release
+  // under an error status was installed.
+  struct Case {
+    const char* why;
+    const wchar_t* arguments;
+    long exitCode;
+  };
+  const Case cases[] = {
+      {"no step: the run goes on without release", L"/channel:stable", -10},
+      {"a get step stores nothing", L"/channel:stable /step:get", -4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    RunFolders s;
+    ASSERT_TRUE(Publish(s.software, L"basic"));
+    const std::wstring published = freshen_testing::ServerRoot() + L"\\published\\" + s.software + L"\\any\\";
+    ASSERT_TRUE(WriteBytes(published + L"channel-stable.status", "503"));
+    WriteBytes(s.install + L"\\changed.dll", "old");
+    const RunResult run = s.Run(c.arguments);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(ReadBytes(s.install + L"\\changed.dll"), "old");
+    EXPECT_FALSE(Exists(s.temp + L"\\update.json"));
+    // The same answer with the status 200 is a release.
+    DeleteFileW((published + L"channel-stable.status").c_str());
+    EXPECT_EQ(s.Run(L"/channel:stable /step:get").exitCode, 0);
+    EXPECT_TRUE(Exists(s.temp + L"\\update.json"));
+  }
+}
+
+TEST(ReleaseRun, AFileAnsweredWithAnErrorStatusIsAFailedDownload) {
+  // Regression: a file's error answer was taken for its bytes: the 404 page failed the hash
+  // (" BAD!!!", as if the mirror lied), and an error answer with the right bytes was installed.
+  struct Case {
+    const char* why;
+    const wchar_t* answer;
+  };
+  const Case cases[] = {
+      {"every file served with the status 503 and its right bytes", L"error-status"},
+      {"every file answered with the server's 404 page", L"not-found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    RunFolders s;
+    ASSERT_TRUE(Publish(s.software, c.answer));
+    WriteBytes(s.install + L"\\changed.dll", "old");
+    const RunResult run = s.Run(L"/channel:stable");
+    EXPECT_EQ(run.exitCode, -4);
+    EXPECT_EQ(run.output, "Downloading\r\n\tDownloading: Case.dll ... FAILED\r\n");
+    EXPECT_FALSE(Exists(s.temp + L"\\Case.dll"));
+    EXPECT_FALSE(Exists(s.temp + L"\\Case.dll.partial"));
+    EXPECT_EQ(ReadBytes(s.install + L"\\changed.dll"), "old");
+  }
 }
 
 TEST(ReleaseRun, ChangedStoredReleaseFailsItsSignature) {

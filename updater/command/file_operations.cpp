@@ -36,6 +36,18 @@ std::wstring SetupCommand(const std::wstring& copy, const std::wstring& paramete
   return L"/c \"\"" + copy + L"\" " + parameters + L" & del \"" + copy + L"\" & rmdir \"" + folder + L"\"\"";
 }
 
+bool IsTheSetupCopy(const ShellChild& child, unsigned long shellId, const std::wstring& copy) {
+  if (child.parentId != shellId) return false;
+  const auto same = [](const std::wstring& a, const std::wstring& b) {
+    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
+           CSTR_EQUAL;
+  };
+  // The whole image path where it can be read; the program name only where it cannot.
+  if (!child.imagePath.empty()) return same(child.imagePath, copy);
+  const size_t slash = copy.find_last_of(L"\\/");
+  return same(child.exeName, slash == std::wstring::npos ? copy : copy.substr(slash + 1));
+}
+
 int RunDownload(const RunSettings& run) {
   const std::wstring& url = run.args[1];
   std::wstring name = GetOption(run.args, L"name");
@@ -47,9 +59,9 @@ int RunDownload(const RunSettings& run) {
   // The default folder is made here, one level, as the release operations make it; a folder
   // given with /temp: is used as it is.
   if (GetOption(run.args, L"temp").empty()) CreateDirectoryW(run.tempFolder.c_str(), nullptr);
-  const std::optional<std::string> body = FetchUrl(url);
-  // A body that could not be written is no download: it fails like a failed fetch.
-  if (!body || !NT_SUCCESS(StoreFile(run.tempFolder + L"\\" + name, *body))) {
+  // Written to the file as it arrives. An error page is no download, and neither is a body
+  // that could not be written: both fail like a failed fetch, and nothing is left behind.
+  if (DownloadToFile(url, run.tempFolder + L"\\" + name, L"") != FileDownload::Done) {
     Print(L" FAILED");
     return kResultFetchFailed;
   }
@@ -58,7 +70,8 @@ int RunDownload(const RunSettings& run) {
 }
 
 int RunPrint(const RunSettings& run) {
-  const std::optional<std::string> body = FetchUrl(run.args[1]);
+  // An error page is not the resource asked for: nothing is printed.
+  const std::optional<std::string> body = FetchServedUrl(run.args[1]);
   if (!body) return kResultFetchFailed;
   PrintBody(*body);
   return 0;
@@ -85,28 +98,39 @@ std::wstring SystemCommandShell() {
   return std::wstring(folder, length) + L"\\cmd.exe";
 }
 
-// True once the process has started a program of its own, or has ended. The command shell
-// starts the setup copy at once; the checked copy is held until then, so the file that runs
-// is the file that was checked.
-bool HasStartedAChild(DWORD processId) {
+std::wstring ImagePathOf(DWORD processId) {
+  const UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+  if (!process) return {};
+  wchar_t path[MAX_PATH * 2] = {};
+  DWORD length = MAX_PATH * 2;
+  if (!QueryFullProcessImageNameW(process.Get(), 0, path, &length)) return {};
+  return std::wstring(path, length);
+}
+
+// True once the shell has started the setup copy itself, or has ended. The checked copy is held
+// until then, so the file that runs is the file that was checked. The shell may start other
+// programs first (a console host for its console): those do not count.
+bool HasStartedTheCopy(DWORD shellId, const std::wstring& copy) {
   const HANDLE raw = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
   if (raw == INVALID_HANDLE_VALUE) return false;
   const UniqueHandle snapshot(raw);
   PROCESSENTRY32W entry = {};
   entry.dwSize = sizeof entry;
   for (BOOL more = Process32FirstW(snapshot.Get(), &entry); more; more = Process32NextW(snapshot.Get(), &entry)) {
-    if (entry.th32ParentProcessID == processId && entry.th32ProcessID != processId) return true;
+    if (entry.th32ParentProcessID != shellId || entry.th32ProcessID == shellId) continue;
+    const ShellChild child{entry.th32ParentProcessID, entry.szExeFile, ImagePathOf(entry.th32ProcessID)};
+    if (IsTheSetupCopy(child, shellId, copy)) return true;
   }
   return false;
 }
 
-void WaitUntilItStartsAChild(HANDLE process) {
-  const DWORD processId = GetProcessId(process);
-  // Bounded: a shell that never starts anything still ends by itself, and a minute is far
+void WaitUntilTheCopyStarts(HANDLE shell, const std::wstring& copy) {
+  const DWORD shellId = GetProcessId(shell);
+  // Bounded: a shell that never starts the copy still ends by itself, and a minute is far
   // more than starting one program takes.
   for (int waited = 0; waited < 60000; waited += 5) {
-    if (WaitForSingleObject(process, 5) == WAIT_OBJECT_0) return;
-    if (HasStartedAChild(processId)) return;
+    if (WaitForSingleObject(shell, 5) == WAIT_OBJECT_0) return;
+    if (HasStartedTheCopy(shellId, copy)) return;
   }
 }
 
@@ -159,7 +183,7 @@ int RunSetup(const RunSettings& run) {
     return kResultStartFailed;
   }
   const UniqueHandle shellProcess(info.hProcess);
-  if (shellProcess) WaitUntilItStartsAChild(shellProcess.Get());
+  if (shellProcess) WaitUntilTheCopyStarts(shellProcess.Get(), copy);
   return 0;
 }
 

@@ -19,6 +19,16 @@ std::optional<std::wstring> SetupCopyName(const std::wstring& fullPath);
 // The command line cmd.exe gets to run a checked setup copy and then remove it and its folder.
 std::wstring SetupCommand(const std::wstring& copy, const std::wstring& parameters, const std::wstring& folder);
 
+// A program the command shell started, as the process list shows it.
+struct ShellChild {
+  unsigned long parentId = 0;
+  std::wstring exeName;    // the program's file name
+  std::wstring imagePath;  // its full path, empty when it cannot be read
+};
+// Whether the shell's child is the setup copy at `copy` (its full path): by the image path when
+// known, else by the file name; case is ignored.
+bool IsTheSetupCopy(const ShellChild& child, unsigned long shellId, const std::wstring& copy);
+
 int RunDownload(const RunSettings& run);
 int RunPrint(const RunSettings& run);
 int RunSetup(const RunSettings& run);

@@ -121,7 +121,8 @@ int RunReleaseOperation(const RunSettings& run) {
     query.arch = run.arch;
     query.locale = UserLocaleName();
     CreateDirectoryW(run.tempFolder.c_str(), nullptr);
-    const std::optional<std::string> body = FetchPath(UpdateHost(), QueryPath(query), kQueryAnswerLimit);
+    // An error page is no answer of the server's: the query failed.
+    const std::optional<std::string> body = FetchServedPath(UpdateHost(), QueryPath(query), kQueryAnswerLimit);
     if (!body || body->empty()) {
       // A "get" step exists to store what the server said; without an answer there is
       // nothing to store and the stored documents stay as they were.

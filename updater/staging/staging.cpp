@@ -129,25 +129,17 @@ int DownloadFiles(const std::wstring& folder, SFileMap& files) {
       continue;
     }
     Print(L"\tDownloading: " + path + L" ...", false);
-    const std::optional<std::string> body = FetchUrl(file.url);
-    if (!body) {
+    // Written as it arrives and hashed on the way; the target is replaced only by a whole body
+    // with the right hash. An error page, a broken transfer or a failed write is a failed
+    // download, a wrong hash a bad one.
+    const FileDownload result = DownloadToFile(file.url, target, file.hash);
+    if (result == FileDownload::Failed) {
       Print(L" FAILED");
       return kDownloadFailed;
     }
-    const Digest digest = HashBytes(*body);
-    // A hash that cannot be computed proves nothing: that download failed.
-    if (digest.empty()) {
-      Print(L" FAILED");
-      return kDownloadFailed;
-    }
-    if (HexDigest(digest) != file.hash) {
+    if (result == FileDownload::BadHash) {
       Print(L" BAD!!!");
       return kDownloadBad;
-    }
-    // A file that was not written is no download: later steps would find it missing.
-    if (!NT_SUCCESS(StoreFile(target, *body))) {
-      Print(L" FAILED");
-      return kDownloadFailed;
     }
     file.state = 2;
     Print(L" done");

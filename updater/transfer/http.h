@@ -34,4 +34,32 @@ size_t BodyReserve(unsigned long long announced, size_t limit);
 std::optional<std::string> FetchPath(const std::wstring& host, const std::wstring& path, size_t limit = kNoFetchLimit);
 std::optional<std::string> FetchUrl(const std::wstring& url, size_t limit = kNoFetchLimit);
 
+// True for the status codes of an answer that carries what was asked for (200 to 299).
+bool IsSuccessStatus(unsigned long status);
+
+// The same fetches for callers that want the resource itself: an answer with any other status
+// (an error page, a proxy's notice) is a failed fetch too.
+std::optional<std::string> FetchServedPath(const std::wstring& host, const std::wstring& path,
+                                           size_t limit = kNoFetchLimit);
+std::optional<std::string> FetchServedUrl(const std::wstring& url, size_t limit = kNoFetchLimit);
+
+// The largest file a download takes when no document states the file's size. Release and addon
+// files are programs, libraries and archives; a body beyond this is no such file, and would
+// otherwise fill the disk.
+inline constexpr unsigned long long kFileDownloadLimit = 2ull * 1024 * 1024 * 1024;
+
+enum class FileDownload {
+  Done,     // the target holds the whole body
+  Failed,   // no answer, an error status, a broken or oversized transfer, or a failed write
+  BadHash,  // the body arrived whole but its SHA-256 is not the expected one
+};
+
+// Downloads an https URL into the file `target`, writing the body as it arrives (never holding
+// it whole) and hashing it on the way. The bytes go into a new file beside the target (its name
+// and ".partial"), which replaces the target only once the body is complete, at most `limit`
+// bytes, and has the expected hash (64 lower-case hexadecimal characters; any hash when empty).
+// On every other outcome the target is left as it was and the partial file is deleted.
+FileDownload DownloadToFile(const std::wstring& url, const std::wstring& target, const std::wstring& expectedHash,
+                            unsigned long long limit = kFileDownloadLimit);
+
 }  // namespace freshen

@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# The release tools' handling of secrets, without a build: tools/release.sh runs in a copy of
+# the tree whose bootstrap, build and signing tool are stand-ins that record what they were
+# given, and freshen-sign keygen runs with an openssl that records, after each of its runs,
+# who may read the file at the key's path once it holds a private key.
+set -uo pipefail
+src=${1:?source folder}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+failures=0
+check() {  # check "what" command...
+  local what=$1; shift
+  if "$@" >/dev/null 2>&1; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
+}
+refuse() {  # refuse "what" command... : the command must fail
+  local what=$1; shift
+  if "$@" >/dev/null 2>&1; then echo "FAILED: $what"; failures=$((failures + 1)); else echo "ok: $what"; fi
+}
+
+# --- freshen-sign keygen ---------------------------------------------------------------------
+
+real_openssl=$(command -v openssl)
+mkdir -p "$work/keygen-bin"
+cat >"$work/keygen-bin/openssl" <<EOF
+#!/bin/sh
+"$real_openssl" "\$@"
+status=\$?
+! grep -qs "PRIVATE KEY" "\$WATCHED_KEY" || stat -c %a "\$WATCHED_KEY" >>"\$MODES_LOG"
+exit \$status
+EOF
+chmod +x "$work/keygen-bin/openssl"
+
+# keygen_case "why" PREPARE: PREPARE is run first to leave something at the key's path.
+keygen_case() {
+  local why=$1 prepare=$2 dir=$work/keygen-$RANDOM
+  mkdir -p "$dir"
+  (cd "$dir" && eval "$prepare")
+  local status=0
+  (umask 022
+   PATH=$work/keygen-bin:$PATH WATCHED_KEY=$dir/private.pem MODES_LOG=$dir/modes \
+     "$src/tools/freshen-sign" keygen "$dir/private.pem" "$dir/public.pem") || status=$?
+  check "keygen, $why: succeeds" test "$status" -eq 0
+  # Regression: openssl wrote the key into the file already there, keeping its permissions
+  # (readable by everyone), and only a chmod afterwards made it private.
+  check "keygen, $why: the private key was never readable by others" \
+    bash -c "test -s '$dir/modes' && ! grep -qv '^600\$' '$dir/modes'"
+  check "keygen, $why: the private key is the owner's only" test "$(stat -c %a "$dir/private.pem")" = 600
+  check "keygen, $why: the public key is the private key's half" \
+    bash -c "cmp -s <('$real_openssl' pkey -in '$dir/private.pem' -pubout) '$dir/public.pem'"
+  refuse "keygen, $why: no temporary file stays beside the key" bash -c "ls -A '$dir' | grep -q '^\\.freshen-key-'"
+}
+keygen_case "a new key file" ":"
+keygen_case "over a key file readable by everyone" "echo old >private.pem && chmod 644 private.pem"
+
+# --- tools/release.sh --------------------------------------------------------------------------
+
+# A copy of the tree's release script whose helpers record their environment.
+fake=$work/tree
+mkdir -p "$fake/tools" "$fake/bin"
+cp "$src/tools/release.sh" "$fake/tools/"
+cat >"$fake/tools/bootstrap.sh" <<'EOF'
+#!/bin/sh
+env >>"$RECORD/environments"
+EOF
+cat >"$fake/tools/build.sh" <<'EOF'
+#!/bin/sh
+env >>"$RECORD/environments"
+mkdir -p "$BUILD_DIR/resources/generated" "$BUILD_DIR/bin"
+echo 'inline constexpr wchar_t kProductVersion[] = L"9.8.7";' >"$BUILD_DIR/resources/generated/velmora_version.h"
+for p in VelmoraDodududi.exe VelmoraDodududi-Setup.exe Freshen.exe; do echo "$p" >"$BUILD_DIR/bin/$p"; done
+EOF
+# osslsigncode: "sign" copies -in to -out and records the password file's contents.
+cat >"$fake/bin/osslsigncode" <<'EOF'
+#!/bin/bash
+env >>"$RECORD/environments"
+echo "$*" >>"$RECORD/arguments"
+[ "$1" = sign ] || exit 0
+shift
+while [ $# -gt 0 ]; do
+  case $1 in
+    -readpass) cat "$2" >"$RECORD/password-used"; shift 2 ;;
+    -in) in=$2; shift 2 ;;
+    -out) out=$2; shift 2 ;;
+    *) shift ;;
+  esac
+done
+cp "$in" "$out"
+EOF
+chmod +x "$fake/tools/"*.sh "$fake/bin/osslsigncode"
+secret="pfx-secret-$RANDOM$RANDOM"
+printf '%s\n' "$secret-from-file" >"$work/password-file"
+echo certificate >"$work/sign.pfx"
+echo key >"$work/publisher.pem"
+
+# release_run NAME SETTINGS_LINES [VAR=VALUE...]: runs the fake tree's release script with the
+# settings file holding SETTINGS_LINES and the given environment; the exit code lands in
+# $record/status.
+release_run() {
+  local name=$1 lines=$2
+  shift 2
+  record=$work/record-$name
+  mkdir -p "$record"
+  {
+    echo "RELEASE_PFX_FILE=$work/sign.pfx"
+    echo "FRESHEN_PUBLIC_KEY=$work/publisher.pem"
+    echo "FRESHEN_UPDATE_HOST=updates.example.invalid"
+    echo "VELMORA_PLATFORM_INSTALLER=$work/publisher.pem"
+    printf '%s' "$lines"
+  } >"$record/settings"
+  local status=0
+  env -u RELEASE_PFX_PASSWORD -u RELEASE_PFX_PASSWORD_FILE PATH="$fake/bin:$PATH" RECORD="$record" "$@" \
+    "$fake/tools/release.sh" --build-dir "$record/build" --out "$record/dist" --settings "$record/settings" \
+    >"$record/output" 2>&1 || status=$?
+  echo "$status" >"$record/status"
+}
+
+# Regression: the password stayed in the environment of the build, its compilers and the
+# signing tool.
+release_run environment "" RELEASE_PFX_PASSWORD="$secret"
+check "a password in the environment: the release is written" test "$(cat "$record/status")" = 0
+check "a password in the environment: the signing tool gets it through its file" \
+  test "$(cat "$record/password-used")" = "$secret"
+check "a password in the environment: every program started saw the environment" \
+  test -s "$record/environments"
+refuse "a password in the environment: no program started finds it in its environment" \
+  grep -qF "$secret" "$record/environments"
+refuse "a password in the environment: no command line carries it" grep -qF "$secret" "$record/arguments"
+refuse "a password in the environment: the output does not show it" grep -qF "$secret" "$record/output"
+
+release_run password-file "RELEASE_PFX_PASSWORD_FILE=$work/password-file"$'\n'
+check "a password file named in the settings: the release is written" test "$(cat "$record/status")" = 0
+check "a password file named in the settings: its first line is the password" \
+  test "$(cat "$record/password-used")" = "$secret-from-file"
+
+# Regression: a settings file could hold the password itself, and it was used.
+release_run in-settings "RELEASE_PFX_PASSWORD=$secret"$'\n'
+check "a password in the settings file: refused with exit code 2" test "$(cat "$record/status")" = 2
+check "a password in the settings file: the message names the way to give it" \
+  grep -q "never holds the password.*RELEASE_PFX_PASSWORD_FILE" "$record/output"
+refuse "a password in the settings file: nothing was started" test -e "$record/environments"
+refuse "a password in the settings file: nothing was written" test -e "$record/dist"
+refuse "a password in the settings file: the message does not show it" grep -qF "$secret" "$record/output"
+
+echo "release tool checks: $failures failed"
+exit $((failures > 0))
