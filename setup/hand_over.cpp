@@ -7,7 +7,7 @@
 
 #include "setup/fresh_folder.h"
 #include "setup/install_layout.h"
-#include "shared/owner.h"
+#include "owners/owner.h"
 #include "shared/paths.h"
 
 namespace {
