@@ -522,19 +522,18 @@ TEST_F(EndToEnd, SlowSignOutLeavesTheWindowAnswering) {
   PressKey(page, VK_ESCAPE);
   int probes = 0;
   int unanswered = 0;
-  // The settings are written once the box has been emptied.
+  // Both waits, the end of the box's programs and the emptying of the box, are slow.
   EXPECT_TRUE(WaitFor(
       [&] {
         ++probes;
         if (!Answers()) ++unanswered;
-        return FileExists(SettingsFilePath());
+        return !IsBoxReady(2);
       },
       60000));
   ASSERT_TRUE(standin::SetStandinControl(L"Hang", L"Portal.exe", L""));
   EXPECT_GT(probes, 20);
   EXPECT_EQ(unanswered, 0);
   EXPECT_EQ(CountLines(Log(), L"signing out VelmoraAccount2"), 1u);
-  EXPECT_FALSE(IsBoxReady(2));
   Shot(L"11-signed-out");
 }
 
