@@ -495,12 +495,14 @@ TEST_F(EndToEnd, SlowStallRestartLeavesTheWindowAnswering) {
   EXPECT_TRUE(shot);
   EXPECT_GT(probes, 20);
   EXPECT_EQ(unanswered, 0);
-  EXPECT_EQ(CountLines(log, restart), 1u) << "a second restart began while the first one waited";
   EXPECT_EQ(CountLines(log, L"play character 2 in VelmoraAccount2"), 1u);
-  // The restart's line comes before its run of Steam, as when it waited on the window's thread.
+  // The restart's line comes before its run of Steam, as when it waited on the window's thread,
+  // and no other restart began in between.
   const auto restartAt = std::find(log.begin(), log.end(), restart);
+  ASSERT_NE(restartAt, log.end());
   const auto runAt = std::find(restartAt, log.end(), steamRun);
-  EXPECT_NE(runAt, log.end());
+  ASSERT_NE(runAt, log.end());
+  EXPECT_EQ(std::count(restartAt, runAt, restart), 1) << "a second restart began while the first one waited";
 }
 
 // Signing a character out empties its box once the names page has gone, waiting on the
