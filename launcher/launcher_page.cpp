@@ -70,8 +70,9 @@ int Launcher::Layout(int width) {
 
 void Launcher::OnButton(int id) {
   // A click while a start waits would start a character a second time or change the settings
-  // the start works from.
-  if (characterStarting != 0) return;
+  // the start works from; while a box is restarted or signed out, it would start or sign out
+  // the box its wait is working on.
+  if (WaitUnderWay()) return;
   if (id > kCharacterButtonBase && id <= kCharacterButtonBase + kHighestCharacter) {
     StartCharacter(id - kCharacterButtonBase);
   } else if (id == kPlayAllButton) {
@@ -89,8 +90,8 @@ void Launcher::OnButton(int id) {
 void Launcher::OnTimer(UINT_PTR) { MonitorPass(false); }
 
 void Launcher::OnClose() {
-  // The start in progress still uses this window and this page: the close comes after it.
-  if (characterStarting != 0) {
+  // The start or wait in progress still uses this window and this page: the close comes after it.
+  if (WaitUnderWay()) {
     closeAfterStart = true;
     return;
   }

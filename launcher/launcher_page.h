@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,9 +47,29 @@ class Launcher : public ui::Page {
   // The character whose start is under way, 0 when none. Its waits run off this thread while
   // the window answers: the buttons do nothing meanwhile and a close waits for the start's end.
   int characterStarting = 0;
+  // The other waits on the platform's programs that run off this thread in the same way: the
+  // monitor's restarts of a stalled box Steam and the names page's sign-outs.
+  int waitsUnderWay = 0;
+  // The characters whose box such a wait works on: the monitor leaves their start's deadline
+  // and stall restart alone meanwhile, so one box is never restarted twice at once.
+  std::array<bool, kHighestCharacter + 1> boxWaitUnderWay{};
+  // A close that came while a start or another wait was under way, done at its end.
   bool closeAfterStart = false;
 
+  // A start or another wait runs off this thread: buttons do nothing and a close is held.
+  bool WaitUnderWay() const { return characterStarting != 0 || waitsUnderWay != 0; }
+
  private:
-  // The pass itself; the characters whose usual-account warning is due are added to the list.
-  void RunMonitorPass(bool forceRelayout, uint64_t now, std::vector<int>& usualAccountWarnings);
+  // What a pass found due, done once the pass itself is over.
+  struct PassFollowUps {
+    std::vector<int> steamRestarts;         // box characters whose stalled Steam starts again
+    std::vector<int> usualAccountWarnings;  // box characters signed in with character 1's account
+  };
+  // The pass itself; what it finds due is added to the follow-ups.
+  void RunMonitorPass(bool forceRelayout, uint64_t now, PassFollowUps& followUps);
+  // Ends every program in the box of character n and starts its Steam again, off this thread.
+  void RestartBoxSteam(int n);
+  // Runs `work` on the platform's programs off this thread for the box of each character in
+  // `boxes`, while the window answers.
+  void RunBoxWait(const std::vector<int>& boxes, const std::function<void()>& work);
 };

@@ -6,6 +6,7 @@
 
 #include "launcher/launcher_page.h"
 #include "launcher/monitor_rules.h"
+#include "launcher/pumped_wait.h"
 #include "launcher/stall_check.h"
 #include "launcher/window_scan.h"
 #include "shared/box_commands.h"
@@ -30,6 +31,7 @@ constexpr uint64_t kRestartPauseMs = 90000 / kDeadlineDivisor;
 constexpr int kMostRestarts = 2;
 constexpr int kServiceErrorAnswers = 3;
 constexpr UINT kTitleTimeoutMs = 500;
+constexpr DWORD kRunInBoxTimeoutMs = 60000;
 
 constexpr const wchar_t* kBoxSteamProcesses[] = {L"steam.exe",          L"steamwebhelper.exe",
                                                  L"gameoverlayui.exe",  L"gameoverlayui64.exe",
@@ -126,16 +128,37 @@ void Launcher::MonitorPassAt(bool forceRelayout, uint64_t now) {
   // messages during a pass could nest one; the next timer tick does the skipped work.
   if (monitorPassRunning) return;
   monitorPassRunning = true;
-  std::vector<int> usualAccountWarnings;
-  RunMonitorPass(forceRelayout, now, usualAccountWarnings);
+  PassFollowUps followUps;
+  RunMonitorPass(forceRelayout, now, followUps);
   monitorPassRunning = false;
 
-  // Messages are raised once the pass is over: their modal loops go on running timer passes,
-  // so the monitor keeps working while one is up.
-  for (int n : usualAccountWarnings) WarnUsualAccount(hwnd, settings, n);
+  // Restarts wait on the platform for up to half a minute, and messages run modal loops: both
+  // come once the pass is over, while the window goes on answering and timer passes go on.
+  for (int n : followUps.steamRestarts) RestartBoxSteam(n);
+  if (closeAfterStart && !WaitUnderWay()) {
+    OnClose();
+    return;
+  }
+  for (int n : followUps.usualAccountWarnings) WarnUsualAccount(hwnd, settings, n);
 }
 
-void Launcher::RunMonitorPass(bool forceRelayout, uint64_t now, std::vector<int>& usualAccountWarnings) {
+void Launcher::RunBoxWait(const std::vector<int>& boxes, const std::function<void()>& work) {
+  for (int n : boxes) boxWaitUnderWay[n] = true;
+  ++waitsUnderWay;
+  RunWhilePumping(work);
+  --waitsUnderWay;
+  for (int n : boxes) boxWaitUnderWay[n] = false;
+}
+
+void Launcher::RestartBoxSteam(int n) {
+  const std::wstring box = BoxName(n);
+  RunBoxWait({n}, [&box] {
+    TerminateBoxPrograms(box);
+    RunInBox(box, L"", FindSteamExe(), std::wstring(L"-silent -applaunch ") + kGameAppId, false, kRunInBoxTimeoutMs);
+  });
+}
+
+void Launcher::RunMonitorPass(bool forceRelayout, uint64_t now, PassFollowUps& followUps) {
   bool relayout = forceRelayout;
   const GameTable games = ReadGameTable();
   const std::vector<BoxedWindow> boxedWindows = ListBoxedWindows();
@@ -147,7 +170,8 @@ void Launcher::RunMonitorPass(bool forceRelayout, uint64_t now, std::vector<int>
     // While this character's start waits, passes keep running; an earlier start's deadline and
     // the stall restart are left alone then, or they would end or restart what the start is
     // setting up. The start arms both again when it has asked Steam to launch the game.
-    const bool startUnderWay = n == characterStarting;
+    // A stall restart or a sign-out working on the box is left alone the same way.
+    const bool startUnderWay = n == characterStarting || boxWaitUnderWay[n];
 
     // A new process id is a new game: its clock starts again and its box's Steam may close again.
     const DWORD game = games[n];
@@ -215,8 +239,10 @@ void Launcher::RunMonitorPass(bool forceRelayout, uint64_t now, std::vector<int>
       s.restartCount += 1;
       s.nextStallCheck = now + kRestartPauseMs;
       WriteLog(L"the Steam of " + box + L" could not reach the Steam service and waits: starting it again");
-      TerminateBoxPrograms(box);
-      RunInBox(box, L"", FindSteamExe(), std::wstring(L"-silent -applaunch ") + kGameAppId, false, 60000);
+      // Ending the box's programs may wait half a minute on the platform: it runs after the
+      // pass, off the window's thread, and this character's start is armed anew from now.
+      boxWaitUnderWay[n] = true;
+      followUps.steamRestarts.push_back(n);
       s.startDeadline = now + kStartTimeMs;
       s.promptDeadline = now + kPromptTimeMs;
       statusText = L"Starting " + name + L"... almost there.";
@@ -231,7 +257,7 @@ void Launcher::RunMonitorPass(bool forceRelayout, uint64_t now, std::vector<int>
     if (n >= 2 && !s.accountChecked && s.startDeadline == 0 && s.gameProcessId != 0 && BoxUsesUsualAccount(n)) {
       // Set before the warning is raised, so that no later pass raises it again.
       s.accountChecked = true;
-      usualAccountWarnings.push_back(n);
+      followUps.usualAccountWarnings.push_back(n);
     }
   }
 

@@ -177,11 +177,16 @@ void Launcher::OpenNamesPage() {
   if (!page.Create(kNamesPageTitle, 600, 640, hwnd, false, nullptr)) return;
   page.RunModal(hwnd);
 
-  for (int k : page.signedOut) {
-    const std::wstring box = BoxName(k);
-    WriteLog(L"signing out " + box);
-    TerminateBoxPrograms(box);
-    DeleteBoxContents(box);
+  // Emptying a box may wait minutes on the platform: the window answers meanwhile.
+  if (!page.signedOut.empty()) {
+    RunBoxWait(page.signedOut, [&page] {
+      for (int k : page.signedOut) {
+        const std::wstring box = BoxName(k);
+        WriteLog(L"signing out " + box);
+        TerminateBoxPrograms(box);
+        DeleteBoxContents(box);
+      }
+    });
   }
   if (!page.saved && page.signedOut.empty()) return;
   if (page.saved) settings = page.settings;

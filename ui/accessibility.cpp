@@ -79,6 +79,129 @@ std::vector<std::pair<HWND, RECT>> ChildWindows(HWND page) {
   return children;
 }
 
+// A page's edit field as readers are handed it: the field's own system object, named after the
+// label the page paints beside it. Windows would take that name from a label control or from
+// the accessibility annotation service; the pages paint their labels, and Wine's annotation
+// service does not work, so the page's tree answers for its fields. Everything but the name is
+// the system object's answer.
+class NamedFieldAccessible final : public IAccessible, public IOleWindow {
+ public:
+  NamedFieldAccessible(UniqueCom<IAccessible> field, HWND window, std::wstring name)
+      : field_(std::move(field)), window_(window), name_(std::move(name)) {}
+
+  // IUnknown
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    if (iid == __uuidof(IUnknown) || iid == __uuidof(IDispatch) || iid == __uuidof(IAccessible)) {
+      *out = static_cast<IAccessible*>(this);
+    } else if (iid == __uuidof(IOleWindow)) {
+      *out = static_cast<IOleWindow*>(this);  // how readers learn which window an object is
+    } else {
+      *out = nullptr;
+      return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&references_)); }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const LONG left = InterlockedDecrement(&references_);
+    if (left == 0) delete this;
+    return static_cast<ULONG>(left);
+  }
+
+  // IOleWindow
+  HRESULT STDMETHODCALLTYPE GetWindow(HWND* window) override {
+    if (!window) return E_POINTER;
+    *window = window_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+
+  // IDispatch
+  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override { return field_.Get()->GetTypeInfoCount(count); }
+  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) override {
+    return field_.Get()->GetTypeInfo(index, locale, info);
+  }
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID locale, DISPID* ids) override {
+    return field_.Get()->GetIDsOfNames(iid, names, count, locale, ids);
+  }
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID iid, LCID locale, WORD flags, DISPPARAMS* parameters,
+                                   VARIANT* result, EXCEPINFO* exception, UINT* argument) override {
+    return field_.Get()->Invoke(id, iid, locale, flags, parameters, result, exception, argument);
+  }
+
+  // IAccessible
+  HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override {
+    if (!name) return E_POINTER;
+    if (IsSelf(child) && !name_.empty()) return ReturnText(name_, name);
+    return field_.Get()->get_accName(child, name);
+  }
+  HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** parent) override { return field_.Get()->get_accParent(parent); }
+  HRESULT STDMETHODCALLTYPE get_accChildCount(LONG* count) override { return field_.Get()->get_accChildCount(count); }
+  HRESULT STDMETHODCALLTYPE get_accChild(VARIANT child, IDispatch** object) override {
+    return field_.Get()->get_accChild(child, object);
+  }
+  HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* value) override {
+    return field_.Get()->get_accValue(child, value);
+  }
+  HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* description) override {
+    return field_.Get()->get_accDescription(child, description);
+  }
+  HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override {
+    return field_.Get()->get_accRole(child, role);
+  }
+  HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override {
+    return field_.Get()->get_accState(child, state);
+  }
+  HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT child, BSTR* help) override { return field_.Get()->get_accHelp(child, help); }
+  HRESULT STDMETHODCALLTYPE get_accHelpTopic(BSTR* file, VARIANT child, LONG* topic) override {
+    return field_.Get()->get_accHelpTopic(file, child, topic);
+  }
+  HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT child, BSTR* shortcut) override {
+    return field_.Get()->get_accKeyboardShortcut(child, shortcut);
+  }
+  HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* focused) override { return field_.Get()->get_accFocus(focused); }
+  HRESULT STDMETHODCALLTYPE get_accSelection(VARIANT* selection) override {
+    return field_.Get()->get_accSelection(selection);
+  }
+  HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT child, BSTR* action) override {
+    return field_.Get()->get_accDefaultAction(child, action);
+  }
+  HRESULT STDMETHODCALLTYPE accSelect(LONG flags, VARIANT child) override { return field_.Get()->accSelect(flags, child); }
+  HRESULT STDMETHODCALLTYPE accLocation(LONG* left, LONG* top, LONG* width, LONG* height, VARIANT child) override {
+    return field_.Get()->accLocation(left, top, width, height, child);
+  }
+  HRESULT STDMETHODCALLTYPE accNavigate(LONG direction, VARIANT start, VARIANT* end) override {
+    return field_.Get()->accNavigate(direction, start, end);
+  }
+  HRESULT STDMETHODCALLTYPE accHitTest(LONG x, LONG y, VARIANT* hit) override { return field_.Get()->accHitTest(x, y, hit); }
+  HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT child) override { return field_.Get()->accDoDefaultAction(child); }
+  HRESULT STDMETHODCALLTYPE put_accName(VARIANT child, BSTR name) override { return field_.Get()->put_accName(child, name); }
+  HRESULT STDMETHODCALLTYPE put_accValue(VARIANT child, BSTR value) override {
+    return field_.Get()->put_accValue(child, value);
+  }
+
+ private:
+  static bool IsSelf(const VARIANT& child) {
+    return (child.vt == VT_I4 && child.lVal == CHILDID_SELF) || (child.vt == VT_INT && child.intVal == CHILDID_SELF) ||
+           (child.vt == VT_I2 && child.iVal == CHILDID_SELF);
+  }
+
+  UniqueCom<IAccessible> field_;
+  HWND window_;
+  std::wstring name_;
+  LONG references_ = 1;
+};
+
+// The object a reader is handed for a page's child window: its client area's system object
+// (an edit field's is a text field, its value the words typed), under the name of its label.
+IDispatch* ChildWindowObject(const AccessibleElement& element) {
+  UniqueCom<IAccessible> field = StandardObject<IAccessible>(element.window, OBJID_CLIENT);
+  if (!field) return nullptr;
+  return static_cast<IAccessible*>(new NamedFieldAccessible(std::move(field), element.window, element.name));
+}
+
 }  // namespace
 
 UINT ReaderPressMessage() {
@@ -152,7 +275,7 @@ class PageAccessible final : public IAccessible {
     if (target.self) return E_INVALIDARG;
     // Buttons and texts are simple elements answered here; an edit field is an object of its own.
     if (!target.element.window) return S_FALSE;
-    *object = StandardWindowObject<IDispatch>(target.element.window).Release();
+    *object = ChildWindowObject(target.element);
     return *object ? S_OK : E_FAIL;
   }
 
@@ -161,7 +284,9 @@ class PageAccessible final : public IAccessible {
     *name = nullptr;
     Target target;
     if (HRESULT failed = Resolve(child, &target); failed != S_OK) return failed;
-    if (target.element.window) return Forward(target, [&](IAccessible* a, VARIANT self) { return a->get_accName(self, name); });
+    if (target.element.window && target.element.name.empty()) {
+      return Forward(target, [&](IAccessible* a, VARIANT self) { return a->get_accName(self, name); });
+    }
     return ReturnText(target.self ? WindowText(window_) : target.element.name, name);
   }
 
@@ -261,10 +386,14 @@ class PageAccessible final : public IAccessible {
     // An edit field of the page, or something inside it.
     for (HWND child = focus; child && child != window_; child = GetAncestor(child, GA_PARENT)) {
       if (GetAncestor(child, GA_PARENT) != window_) continue;
-      focused->pdispVal = StandardWindowObject<IDispatch>(child).Release();
-      if (!focused->pdispVal) return S_FALSE;
-      focused->vt = VT_DISPATCH;
-      return S_OK;
+      for (const AccessibleElement& element : Elements()) {
+        if (element.window != child) continue;
+        focused->pdispVal = ChildWindowObject(element);
+        if (!focused->pdispVal) return S_FALSE;
+        focused->vt = VT_DISPATCH;
+        return S_OK;
+      }
+      return S_FALSE;
     }
     return S_FALSE;
   }
@@ -407,9 +536,8 @@ class PageAccessible final : public IAccessible {
     return S_OK;
   }
 
-  // An edit field answers for itself: asked through this object by its child id, its client
-  // area's own object answers (a text field, its value the words typed). As a child it is
-  // handed out as its window's object, which is how readers expect a child window.
+  // An edit field answers for itself but for its name: asked through this object by its child
+  // id, its client area's own object answers (a text field, its value the words typed).
   template <typename Call>
   HRESULT Forward(const Target& target, Call call) const {
     UniqueCom<IAccessible> object = StandardObject<IAccessible>(target.element.window, OBJID_CLIENT);
@@ -421,7 +549,7 @@ class PageAccessible final : public IAccessible {
 
   HRESULT ReturnChild(const std::vector<AccessibleElement>& elements, long id, VARIANT* out) const {
     if (id >= 1 && id <= static_cast<long>(elements.size()) && elements[static_cast<size_t>(id - 1)].window) {
-      out->pdispVal = StandardWindowObject<IDispatch>(elements[static_cast<size_t>(id - 1)].window).Release();
+      out->pdispVal = ChildWindowObject(elements[static_cast<size_t>(id - 1)]);
       if (!out->pdispVal) return S_FALSE;
       out->vt = VT_DISPATCH;
       return S_OK;

@@ -4,6 +4,63 @@
 
 namespace ui {
 
+namespace {
+
+// Characters the pages draw as pictures beside their words: arrows, technical and geometric
+// shapes, symbols and dingbats, bullets, and the plus of an "add" button.
+bool IsDrawnSymbol(wchar_t c) {
+  return (c >= 0x2190 && c <= 0x2BFF) || c == 0x2022 || c == 0x2023 || c == L'+' || c == 0xFE0E || c == 0xFE0F;
+}
+
+std::wstring SpokenLine(const std::wstring& line) {
+  size_t words = 0;
+  while (words < line.size() && IsDrawnSymbol(line[words])) ++words;
+  if (words == 0) return line;
+  const size_t symbols = words;
+  while (words < line.size() && (line[words] == L' ' || line[words] == L'\t')) ++words;
+  // Symbols that run into the words, or stand alone, are what the line says.
+  if (words == symbols || words == line.size()) return line;
+  return line.substr(words);
+}
+
+bool HasWords(const std::wstring& text) { return text.find_first_not_of(L" \t\r\n") != std::wstring::npos; }
+
+}  // namespace
+
+std::wstring SpokenText(const std::wstring& shown) {
+  std::wstring spoken;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = shown.find(L'\n', start);
+    spoken += SpokenLine(shown.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start));
+    if (end == std::wstring::npos) return spoken;
+    spoken += L'\n';
+    start = end + 1;
+  }
+}
+
+std::wstring ChildWindowLabel(const std::vector<TextItem>& texts, const RECT& rect) {
+  const long reach = rect.bottom - rect.top;
+  const TextItem* label = nullptr;
+  long nearest = reach + 1;
+  for (const TextItem& t : texts) {
+    if (!HasWords(t.text)) continue;
+    const bool overlapsSideways = t.rect.left < rect.right && t.rect.right > rect.left;
+    const bool overlapsRow = t.rect.top < rect.bottom && t.rect.bottom > rect.top;
+    long distance = reach + 1;
+    if (overlapsSideways && t.rect.bottom <= rect.top) {
+      distance = rect.top - t.rect.bottom;
+    } else if (overlapsRow && t.rect.right <= rect.left) {
+      distance = rect.left - t.rect.right;
+    }
+    if (distance < nearest) {
+      nearest = distance;
+      label = &t;
+    }
+  }
+  return label ? SpokenText(label->text) : std::wstring();
+}
+
 std::vector<AccessibleElement> AccessibleElements(const std::vector<Button>& buttons,
                                                   const std::vector<TextItem>& texts,
                                                   const std::vector<std::pair<HWND, RECT>>& childWindows,
@@ -11,18 +68,18 @@ std::vector<AccessibleElement> AccessibleElements(const std::vector<Button>& but
   std::vector<AccessibleElement> elements;
   for (size_t i = 0; i < buttons.size(); ++i) {
     const Button& b = buttons[i];
-    elements.push_back({ROLE_SYSTEM_PUSHBUTTON, b.label, b.sublabel, b.rect, static_cast<int>(i), nullptr});
+    elements.push_back({ROLE_SYSTEM_PUSHBUTTON, SpokenText(b.label), b.sublabel, b.rect, static_cast<int>(i), nullptr});
   }
   // Empty texts hold a place in some layouts; a reader has nothing to say about them.
   for (const TextItem& t : texts) {
-    if (t.text.find_first_not_of(L" \t\r\n") == std::wstring::npos) continue;
-    elements.push_back({ROLE_SYSTEM_STATICTEXT, t.text, L"", t.rect, -1, nullptr});
+    if (!HasWords(t.text)) continue;
+    elements.push_back({ROLE_SYSTEM_STATICTEXT, SpokenText(t.text), L"", t.rect, -1, nullptr});
   }
   for (const ProgressBar& bar : bars) {
     elements.push_back({ROLE_SYSTEM_PROGRESSBAR, bar.name, L"", bar.rect, -1, nullptr, ProgressValueText(bar.value)});
   }
   for (const auto& [window, rect] : childWindows) {
-    elements.push_back({ROLE_SYSTEM_WINDOW, L"", L"", rect, -1, window});
+    elements.push_back({ROLE_SYSTEM_WINDOW, ChildWindowLabel(texts, rect), L"", rect, -1, window});
   }
   return elements;
 }

@@ -18,13 +18,24 @@ namespace ui {
 // the progress bars, then the page's own child windows (edit fields), which answer for themselves.
 struct AccessibleElement {
   long role = 0;            // ROLE_SYSTEM_PUSHBUTTON, ROLE_SYSTEM_STATICTEXT, ROLE_SYSTEM_PROGRESSBAR, ROLE_SYSTEM_WINDOW
-  std::wstring name;        // a button's label, a text's words, a bar's name
+  std::wstring name;        // the words of a button's label or a text, a bar's name, a child window's label
   std::wstring description; // a two-line button's second line
   RECT rect = {};           // client coordinates
   int button = -1;          // index in the page's buttons, -1 for anything else
   HWND window = nullptr;    // a child window, null for anything else
   std::wstring value;       // a progress bar's percent done
 };
+
+// What a reader says for a text drawn on a page: the words alone. A line that begins with
+// drawn symbols set off by spaces (a play triangle, a plus, a ballot box, a check mark, a
+// bullet) loses them, since a reader would speak each symbol's name ("black right-pointing
+// triangle") before the words; the screen keeps drawing them.
+std::wstring SpokenText(const std::wstring& shown);
+
+// The words of the text painted as the label of a child window at `rect`: the nearest text
+// that ends just above it and overlaps it sideways, or that ends just left of it on its row,
+// "just" meaning within the window's own height. Empty when no text is that close.
+std::wstring ChildWindowLabel(const std::vector<TextItem>& texts, const RECT& rect);
 
 std::vector<AccessibleElement> AccessibleElements(const std::vector<Button>& buttons,
                                                   const std::vector<TextItem>& texts,

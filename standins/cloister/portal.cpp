@@ -145,6 +145,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     return 0;
   }
   if (terminate) {
+    // Slows only the ending of a box's programs, leaving the runs of programs in boxes quick.
+    standin::HangIfAsked(folder, L"Portal.exe /terminate");
     TerminateBox(box);
     return 0;
   }

@@ -12,6 +12,7 @@
 #include "launcher/launcher_page.h"
 #include "launcher/settings_page.h"
 #include "launcher/start_texts.h"
+#include "shared/box_commands.h"
 #include "shared/box_names.h"
 #include "shared/box_paths.h"
 #include "shared/files.h"
@@ -129,6 +130,7 @@ class EndToEnd : public testing::Test {
   }
   void TearDown() override {
     standin::SetStandinControl(L"Hang", L"Portal.exe", L"");
+    standin::SetStandinControl(L"Hang", L"Portal.exe /terminate", L"");
     launcher.End();
     EndEverything();
     standin::StartStandinService();
@@ -455,6 +457,86 @@ TEST_F(EndToEnd, SlowBoxReadyingLeavesTheWindowAnswering) {
   EXPECT_FALSE(AnyMessageUp(launcher.processId));
   EXPECT_EQ(CountLines(Log(), L"play character 2 in VelmoraAccount2"), 1u);
   EXPECT_TRUE(ListProcessIds(L"VelmoraChronicles.exe").size() == 1u) << "a character started twice";
+}
+
+// The monitor's restart of a stalled box Steam ends the box's programs first, which waits on
+// the platform's slow start program here: the window answers all the while, and the restart
+// pause (3 s here) running out during that wait starts no second restart of the same box.
+TEST_F(EndToEnd, SlowStallRestartLeavesTheWindowAnswering) {
+  ReadyBox(2, kSecondAccount);
+  WriteScenario(L"[Default]\r\nSignInMs=1\r\n[" + std::wstring(kBox2) + L"]\r\nAccount=" + kSecondAccount +
+                L"\r\nStall=1\r\nStallBackdateS=120\r\nGame=0\r\n");
+  // Only the ending of the box's programs is slow, so the start and Steam's runs keep their pace.
+  ASSERT_TRUE(standin::SetStandinControl(L"Hang", L"Portal.exe /terminate", L"4000"));
+  launcher.exe = ShortDeadlinesLauncherPath();
+  Start();
+  Click(kCharacterButtonBase + 2);
+  const std::wstring restart = L"the Steam of VelmoraAccount2 could not reach the Steam service and waits: starting it "
+                               L"again";
+  const std::wstring steamRun =
+      L"Portal.exe " + RunInBoxArguments(kBox2, L"", FindSteamExe(), std::wstring(L"-silent -applaunch ") + kGameAppId);
+  int probes = 0;
+  int unanswered = 0;
+  bool shot = false;
+  // The start runs Steam once, the restart a second time once the box's programs have ended.
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        ++probes;
+        if (!Answers()) ++unanswered;
+        if (!shot && CountLines(Log(), restart) == 1) {
+          Shot(L"10-restarting");
+          shot = true;
+        }
+        return CountLines(Log(), steamRun) == 2;
+      },
+      60000));
+  const std::vector<std::wstring> log = Log();
+  ASSERT_TRUE(standin::SetStandinControl(L"Hang", L"Portal.exe /terminate", L""));
+  EXPECT_TRUE(shot);
+  EXPECT_GT(probes, 20);
+  EXPECT_EQ(unanswered, 0);
+  EXPECT_EQ(CountLines(log, L"play character 2 in VelmoraAccount2"), 1u);
+  // The restart's line comes before its run of Steam, as when it waited on the window's thread,
+  // and no other restart began in between.
+  const auto restartAt = std::find(log.begin(), log.end(), restart);
+  ASSERT_NE(restartAt, log.end());
+  const auto runAt = std::find(restartAt, log.end(), steamRun);
+  ASSERT_NE(runAt, log.end());
+  EXPECT_EQ(std::count(restartAt, runAt, restart), 1) << "a second restart began while the first one waited";
+}
+
+// Signing a character out empties its box once the names page has gone, waiting on the
+// platform's slow start program here: the window answers all the while.
+TEST_F(EndToEnd, SlowSignOutLeavesTheWindowAnswering) {
+  ReadyBox(2, kSecondAccount);
+  Start();
+  Click(kNamesButton);
+  HWND page = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (page = FindPageWindow(launcher.processId, kNamesPageTitle)) != nullptr; }));
+  ClickAt(page, NamesPageButtonRect(shown, {}, kSignOutButtonBase + 2));
+  const std::wstring body = L"Steam will forget the account of Character 2 on this computer. Its game is closed if it "
+                            L"is running.\n\nThe next time you press Play for it, Steam asks you to sign in again. Your "
+                            L"character itself is not touched.";
+  const SeenMessage question = Expect({L"Sign out Character 2?", body, {L"Sign out", L"Keep it"}, false},
+                                      L"11-sign-out-question");
+  Answer(question, 0);
+  ASSERT_TRUE(standin::SetStandinControl(L"Hang", L"Portal.exe", L"3000"));
+  PressKey(page, VK_ESCAPE);
+  int probes = 0;
+  int unanswered = 0;
+  // Both waits, the end of the box's programs and the emptying of the box, are slow.
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        ++probes;
+        if (!Answers()) ++unanswered;
+        return !IsBoxReady(2);
+      },
+      60000));
+  ASSERT_TRUE(standin::SetStandinControl(L"Hang", L"Portal.exe", L""));
+  EXPECT_GT(probes, 20);
+  EXPECT_EQ(unanswered, 0);
+  EXPECT_EQ(CountLines(Log(), L"signing out VelmoraAccount2"), 1u);
+  Shot(L"11-signed-out");
 }
 
 // A close while a start waits ends the launcher once the start is over, not under it.

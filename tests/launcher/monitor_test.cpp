@@ -15,6 +15,7 @@
 #include "shared/platform.h"
 #include "shared/process.h"
 #include "shared/steam.h"
+#include "standins/cloister/install.h"
 #include "standins/common/box_view.h"
 #include "tests/launcher/stand_in_world.h"
 #include "ui/message_page.h"
@@ -286,6 +287,51 @@ TEST_F(MonitorTest, PassLeavesTheCharacterWhoseStartIsUnderWayAlone) {
   launcher.page.MonitorPassAt(false, now + 180001);
   EXPECT_EQ(s.startDeadline, 0u);
   EXPECT_TRUE(s.startTimedOut);
+}
+
+// While a restart or a sign-out works on a box off the window's thread, the passes that run
+// meanwhile leave that character alone: its deadline does not run out under the wait, and its
+// stalled Steam, not yet ended, is not restarted a second time.
+TEST_F(MonitorTest, PassLeavesTheCharacterWhoseBoxAWaitWorksOnAlone) {
+  TestLauncher launcher(2);
+  CharacterState& s = launcher.page.characters[2];
+  const uint64_t now = 10000000;
+  ASSERT_NO_FATAL_FAILURE(StartStalledBoxSteamAndArm(s, now));
+  launcher.page.statusText = L"before";
+  launcher.page.boxWaitUnderWay[2] = true;
+  launcher.page.MonitorPassAt(false, now + 180001);
+  EXPECT_EQ(s.restartCount, 0);
+  EXPECT_EQ(s.startDeadline, now + 180000);
+  EXPECT_FALSE(s.startTimedOut);
+  EXPECT_EQ(launcher.page.statusText, L"before");
+  EXPECT_EQ(SteamEvents(L"VelmoraAccount2", L"started -silent -applaunch 604118").size(), 1u);
+
+  launcher.page.boxWaitUnderWay[2] = false;
+  launcher.page.MonitorPassAt(false, now + 1000);
+  EXPECT_EQ(s.restartCount, 1);
+  EXPECT_FALSE(launcher.page.boxWaitUnderWay[2]);  // the restart is over once the pass returns
+  EXPECT_EQ(launcher.page.waitsUnderWay, 0);
+}
+
+// The restart of a stalled box Steam waits on the platform off the window's thread: the window
+// goes on handling its messages meanwhile (a close among them), the close is held until the
+// restart is over, and then ends the launcher.
+TEST_F(MonitorTest, CloseDuringASlowRestartEndsTheLauncherAfterIt) {
+  TestLauncher launcher(2);
+  CharacterState& s = launcher.page.characters[2];
+  const uint64_t now = 10000000;
+  ASSERT_NO_FATAL_FAILURE(StartStalledBoxSteamAndArm(s, now));
+  ASSERT_TRUE(standin::SetStandinControl(L"Hang", L"Portal.exe /terminate", L"1500"));
+  PostMessageW(launcher.page.hwnd, WM_CLOSE, 0, 0);  // waits in the queue for the pass
+  launcher.page.MonitorPassAt(false, now);
+  ASSERT_TRUE(standin::SetStandinControl(L"Hang", L"Portal.exe /terminate", L""));
+  EXPECT_EQ(s.restartCount, 1);
+  EXPECT_FALSE(IsWindow(launcher.page.hwnd)) << "the close was not handled while the restart waited";
+  MSG quit = {};
+  EXPECT_TRUE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));  // the launcher's loop would end
+  // The restart asked the platform to run Steam again, which comes up in its own time.
+  EXPECT_TRUE(WaitFor([] { return SteamEvents(L"VelmoraAccount2", L"started -silent -applaunch 604118").size() == 2; }));
+  EXPECT_EQ(launcher.page.waitsUnderWay, 0);
 }
 
 TEST_F(MonitorTest, CloseSteamOptionEndsOnlyThatBoxsSteamOncePerGame) {

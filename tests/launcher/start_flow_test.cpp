@@ -119,6 +119,22 @@ TEST_F(StartFlowTest, NothingStartsAndNothingClosesWhileAStartIsUnderWay) {
   launcher.page.closeAfterStart = false;
 }
 
+// While a box is restarted or signed out off the window's thread, clicks start nothing (they
+// would start or sign out the box the wait works on) and a close is kept for its end.
+TEST_F(StartFlowTest, NothingStartsAndNothingClosesWhileABoxWaitIsUnderWay) {
+  TestLauncher launcher(2);
+  launcher.page.waitsUnderWay = 1;
+  for (int id : {kCharacterButtonBase + 1, kCharacterButtonBase + 2, int{kPlayAllButton}}) launcher.page.OnButton(id);
+  EXPECT_TRUE(NotArmed(launcher.page.characters[1]));
+  EXPECT_TRUE(NotArmed(launcher.page.characters[2]));
+  EXPECT_TRUE(ListProcessIds(L"steam.exe").empty());
+  launcher.page.OnClose();
+  EXPECT_TRUE(IsWindow(launcher.page.hwnd));
+  EXPECT_TRUE(launcher.page.closeAfterStart);
+  launcher.page.waitsUnderWay = 0;
+  launcher.page.closeAfterStart = false;
+}
+
 TEST_F(StartFlowTest, CharacterOneStartsWithoutThePlatform) {
   ASSERT_TRUE(standin::StopStandinService());
   TestLauncher launcher(2);

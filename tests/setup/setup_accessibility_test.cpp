@@ -15,6 +15,7 @@
 #include "shared/steam.h"
 #include "tests/support/accessible_reader.h"
 #include "tests/ui/window_fixture.h"
+#include "ui/accessible_tree.h"
 #include "ui/com.h"
 #include "ui/dpi.h"
 #include "ui/palette.h"
@@ -75,9 +76,10 @@ void ExpectReaderSees(HWND window, const wchar_t* title, const std::vector<std::
   EXPECT_EQ(focused.Get().lVal, 1);
 }
 
+// The page's texts as a reader says them: the words alone, without the drawn check marks.
 std::vector<std::wstring> TextsOf(const ui::Page& page) {
   std::vector<std::wstring> texts;
-  for (const ui::TextItem& text : page.texts) texts.push_back(text.text);
+  for (const ui::TextItem& text : page.texts) texts.push_back(ui::SpokenText(text.text));
   return texts;
 }
 
@@ -119,6 +121,11 @@ TEST_P(SetupAccessibilityTest, OfferIsReadWithItsButtonsAndTexts) {
   const std::vector<std::wstring> texts = TextsOf(page);
   ASSERT_FALSE(texts.empty());
   EXPECT_EQ(texts.front(), heading);
+  if (!Remove()) {
+    // The check mark or cross drawn before the words is not read out.
+    ASSERT_GT(texts.size(), 2u);
+    EXPECT_EQ(texts[2], FindSteamExe().empty() ? L"Steam is not installed yet" : L"Steam is installed");
+  }
   ExpectReaderSees(page.hwnd, Title(), buttons, texts);
 }
 

@@ -15,6 +15,7 @@
 #include "tests/support/accessible_reader.h"
 #include "tests/support/scratch.h"
 #include "tests/ui/window_fixture.h"
+#include "ui/accessible_tree.h"
 #include "ui/com.h"
 #include "ui/message_page.h"
 
@@ -41,7 +42,8 @@ bool SameRect(const RECT& a, const RECT& b) { return EqualRect(&a, &b) != FALSE;
 
 bool HasWords(const std::wstring& text) { return text.find_first_not_of(L" \t\r\n") != std::wstring::npos; }
 
-// The tree shows exactly the page's buttons, then its texts, then `fields` edit fields.
+// The tree shows exactly the page's buttons, then its texts (each by its words alone), then
+// `fields` edit fields.
 void ExpectTreeShowsPage(IAccessible* object, const ui::Page& page, size_t fields = 0) {
   const std::vector<ChildRead> children = ReadChildren(object);
   size_t at = 0;
@@ -51,7 +53,7 @@ void ExpectTreeShowsPage(IAccessible* object, const ui::Page& page, size_t field
     const ChildRead& read = children[at++];
     EXPECT_EQ(read.child, S_FALSE);
     EXPECT_EQ(read.role, ROLE_SYSTEM_PUSHBUTTON);
-    EXPECT_EQ(read.name, button.label);
+    EXPECT_EQ(read.name, ui::SpokenText(button.label));
     EXPECT_EQ(read.description, button.sublabel);
     EXPECT_EQ(read.defaultAction, L"Press");
     EXPECT_EQ((read.state & STATE_SYSTEM_UNAVAILABLE) != 0, !button.enabled);
@@ -65,7 +67,7 @@ void ExpectTreeShowsPage(IAccessible* object, const ui::Page& page, size_t field
     const ChildRead& read = children[at++];
     EXPECT_EQ(read.child, S_FALSE);
     EXPECT_EQ(read.role, ROLE_SYSTEM_STATICTEXT);
-    EXPECT_EQ(read.name, text.text);
+    EXPECT_EQ(read.name, ui::SpokenText(text.text));
     EXPECT_EQ(read.state, STATE_SYSTEM_READONLY);
     EXPECT_TRUE(SameRect(read.screen, OnScreen(page.hwnd, text.rect)));
   }
@@ -424,6 +426,57 @@ TEST_F(LauncherAccessibilityTest, LauncherWithTwoAndSixCharacters) {
   }
 }
 
+// The names a reader says are the words alone: the triangles, the plus and the ballot boxes
+// drawn on the buttons would be read out by their symbol names first.
+TEST_F(LauncherAccessibilityTest, ButtonsAreNamedByTheirWordsAlone) {
+  struct Case {
+    int count;
+    int id;
+    const wchar_t* shown;
+    const wchar_t* name;
+  } cases[] = {
+      {2, kCharacterButtonBase + 1, L"\u25B6  Play Ann", L"Play Ann"},
+      {2, kCharacterButtonBase + 2, L"\u25B6  Play Bo", L"Play Bo"},
+      {2, kAddCharacterButton, L"+  Add another character", L"Add another character"},
+      {2, kPlayAllButton, L"\u25B6\u25B6  Play both", L"Play both"},
+      {4, kPlayAllButton, L"\u25B6\u25B6  Play all 4", L"Play all 4"},
+      {2, kNamesButton, L"Names and characters", L"Names and characters"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.count << " characters, button " << c.id);
+    Launcher launcher;
+    MakeLauncher(launcher, c.count);
+    UniqueCom<IAccessible> client = ClientObject(launcher.hwnd);
+    ASSERT_TRUE(client);
+    long child = 0;
+    for (size_t i = 0; i < launcher.buttons.size(); ++i) {
+      if (launcher.buttons[i].id == c.id) child = static_cast<long>(i) + 1;
+    }
+    ASSERT_NE(child, 0);
+    EXPECT_EQ(launcher.buttons[static_cast<size_t>(child - 1)].label, c.shown);  // drawn as before
+    EXPECT_EQ(ReadChild(client.Get(), child).name, c.name);
+    DestroyWindow(launcher.hwnd);
+  }
+
+  // The names page's option, ticked and not.
+  for (const bool on : {false, true}) {
+    SCOPED_TRACE(on);
+    SettingsPage names;
+    names.settings.closeSteamAfterStart = on;
+    ASSERT_TRUE(names.Create(kNamesPageTitle, 600, 640, nullptr, false, nullptr));
+    UniqueCom<IAccessible> client = ClientObject(names.hwnd);
+    ASSERT_TRUE(client);
+    long option = 0;
+    for (size_t i = 0; i < names.buttons.size(); ++i) {
+      if (names.buttons[i].id == kOptionButton) option = static_cast<long>(i) + 1;
+    }
+    ASSERT_NE(option, 0);
+    EXPECT_EQ(ReadChild(client.Get(), option).name,
+              on ? L"Close the extra Steam after the game starts: ON" : L"Close the extra Steam after the game starts: OFF");
+    DestroyWindow(names.hwnd);
+  }
+}
+
 // Acts on the message page that a press brought up, through the reader only.
 std::wstring helpHeading;
 HRESULT helpPress = E_FAIL;
@@ -485,13 +538,36 @@ TEST_F(LauncherAccessibilityTest, NamesPageKeepsItsEditFields) {
     client.Get()->get_accChildCount(&children);
     EXPECT_EQ(ReadText(&IAccessible::get_accValue, client.Get(), children - count + 1), L"Name1");
 
-    // The fields are the system's own edit objects: a reader in a field is told so.
-    SetFocus(names.nameEdits[1]);
+    // Each field is named after the label painted above it, whether asked by its child id or
+    // through the object it is handed out as.
+    const std::vector<ChildRead> read = ReadChildren(client.Get());
+    for (int k = 1; k <= count; ++k) {
+      SCOPED_TRACE(k);
+      const long child = children - count + k;
+      const std::wstring label = k == 1 ? L"Character 1 - your usual Steam account"
+                                        : L"Character " + std::to_wstring(k) + L" - Steam account " + std::to_wstring(k);
+      EXPECT_EQ(read[static_cast<size_t>(child - 1)].name, label);
+      UniqueCom<IDispatch> object;
+      ASSERT_EQ(client.Get()->get_accChild(Child(child), object.Put()), S_OK);
+      UniqueCom<IAccessible> field;
+      ASSERT_EQ(object.Get()->QueryInterface(__uuidof(IAccessible), reinterpret_cast<void**>(field.Put())), S_OK);
+      const ChildRead self = ReadChild(field.Get(), CHILDID_SELF);
+      EXPECT_EQ(self.name, label);
+      EXPECT_EQ(self.role, ROLE_SYSTEM_TEXT);  // the rest is the system's own edit object
+      EXPECT_EQ(ReadText(&IAccessible::get_accValue, field.Get(), CHILDID_SELF), L"Name" + std::to_wstring(k));
+      HWND window = nullptr;
+      EXPECT_EQ(WindowFromAccessibleObject(field.Get(), &window), S_OK);
+      EXPECT_EQ(window, names.nameEdits[k]);
+    }
+
+    // A reader in a field is told which field it is.
+    SetFocus(names.nameEdits[2]);
     UniqueVariant focused;
     ASSERT_EQ(client.Get()->get_accFocus(focused.Put()), S_OK);
     ASSERT_EQ(focused.Get().vt, VT_DISPATCH);
     UniqueCom<IAccessible> field;
     ASSERT_EQ(focused.Get().pdispVal->QueryInterface(__uuidof(IAccessible), reinterpret_cast<void**>(field.Put())), S_OK);
+    EXPECT_EQ(ReadText(&IAccessible::get_accName, field.Get(), CHILDID_SELF), L"Character 2 - Steam account 2");
     DestroyWindow(names.hwnd);
   }
 }

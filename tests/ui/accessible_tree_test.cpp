@@ -160,6 +160,84 @@ TEST(AccessibleChanges, NamesDescriptionsStatesOrAReorder) {
   }
 }
 
+TEST(SpokenText, TheWordsWithoutTheSymbolsDrawnBesideThem) {
+  struct Case {
+    const wchar_t* why;
+    const wchar_t* shown;
+    const wchar_t* spoken;
+  } cases[] = {
+      {L"a play triangle and two spaces", L"\u25B6  Play Character 1", L"Play Character 1"},
+      {L"two triangles", L"\u25B6\u25B6  Play both", L"Play both"},
+      {L"a number after the words stays", L"\u25B6\u25B6  Play all 4", L"Play all 4"},
+      {L"the plus of an add button", L"+  Add another character", L"Add another character"},
+      {L"a ticked ballot box", L"\u2611  Close the extra Steam after the game starts: ON",
+       L"Close the extra Steam after the game starts: ON"},
+      {L"an empty ballot box", L"\u2610  Close the extra Steam after the game starts: OFF",
+       L"Close the extra Steam after the game starts: OFF"},
+      {L"a check mark", L"\u2714  Steam is installed", L"Steam is installed"},
+      {L"a cross", L"\u2718  Steam is not installed yet", L"Steam is not installed yet"},
+      {L"a symbol drawn as a coloured picture", L"\u25B6\uFE0F Play", L"Play"},
+      {L"bullets at the start of every line", L"\u2022 One\n\u2022 Two\n\nHeading\n\u2022 Three",
+       L"One\nTwo\n\nHeading\nThree"},
+      {L"words alone stay", L"Names and characters", L"Names and characters"},
+      {L"a count button's number", L"2", L"2"},
+      {L"a symbol that runs into the words is part of them", L"+5 memory", L"+5 memory"},
+      {L"a symbol alone is all there is to say", L"\u25B6", L"\u25B6"},
+      {L"a symbol followed by spaces only", L"\u25B6  ", L"\u25B6  "},
+      {L"a symbol inside the words stays", L"More: \"+ Add another character\"", L"More: \"+ Add another character\""},
+      {L"a letter beyond ASCII is a word, not a symbol", L"\u00C5sa  plays", L"\u00C5sa  plays"},
+      {L"an empty text", L"", L""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(c.why)));
+    EXPECT_EQ(ui::SpokenText(c.shown), c.spoken);
+  }
+}
+
+TEST(ChildWindowLabel, TheTextPaintedJustAboveOrBeforeTheField) {
+  // A names-page row: its label, 4 units above the 40-unit field, the previous field above it.
+  const RECT field = {28, 200, 400, 240};
+  struct Case {
+    const wchar_t* why;
+    std::vector<ui::TextItem> texts;
+    const wchar_t* label;
+  } cases[] = {
+      {L"the label just above", {MakeText(L"Character 2 - Steam account 2", {28, 178, 572, 196})},
+       L"Character 2 - Steam account 2"},
+      {L"the nearer of two texts above wins",
+       {MakeText(L"The names on the buttons", {28, 120, 572, 140}), MakeText(L"Character 2 - Steam account 2", {28, 178, 572, 196})},
+       L"Character 2 - Steam account 2"},
+      {L"a label before the field on its row", {MakeText(L"Name:", {0, 205, 24, 230})}, L"Name:"},
+      {L"a text farther above than the field is high is not its label", {MakeText(L"Heading", {28, 100, 572, 150})}, L""},
+      {L"a text above but beside the field is not its label", {MakeText(L"Elsewhere", {420, 178, 572, 196})}, L""},
+      {L"a text below is not its label", {MakeText(L"Below", {28, 244, 572, 260})}, L""},
+      {L"a text without words is skipped", {MakeText(L"  ", {28, 190, 572, 198}), MakeText(L"Label", {28, 170, 572, 186})},
+       L"Label"},
+      {L"its drawn symbols are not said", {MakeText(L"\u2714  Ticked", {28, 178, 572, 196})}, L"Ticked"},
+      {L"no texts at all", {}, L""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(c.why)));
+    EXPECT_EQ(ui::ChildWindowLabel(c.texts, field), c.label);
+  }
+
+  // The tree names a field after its label.
+  const auto elements = ui::AccessibleElements({}, {MakeText(L"Character 1 - your usual Steam account", {28, 178, 572, 196})},
+                                               {{reinterpret_cast<HWND>(0x1234), field}});
+  ASSERT_EQ(elements.size(), 2u);
+  EXPECT_EQ(elements[1].role, ROLE_SYSTEM_WINDOW);
+  EXPECT_EQ(elements[1].name, L"Character 1 - your usual Steam account");
+}
+
+TEST(AccessibleElements, ButtonsAndTextsAreNamedByTheirWordsAlone) {
+  const auto elements = ui::AccessibleElements({MakeButton(101, L"\u25B6  Play Ann", L"Your usual Steam account", true, {})},
+                                               {MakeText(L"\u2714  Steam is installed", {})}, {});
+  ASSERT_EQ(elements.size(), 2u);
+  EXPECT_EQ(elements[0].name, L"Play Ann");
+  EXPECT_EQ(elements[0].description, L"Your usual Steam account");
+  EXPECT_EQ(elements[1].name, L"Steam is installed");
+}
+
 }  // namespace
 
 namespace {
