@@ -52,7 +52,8 @@ TEST(TempFolderChoice, TheDefaultIsKeptOnlyWhereNobodyElseCanSteerIt) {
 }
 
 TEST(TempFolderChoice, TheSecuredFolderLiesBesideTheSecureFolder) {
-  EXPECT_EQ(SecuredTempFolder(L"C:\\Windows\\Temp\\cloister-updater"), L"C:\\Windows\\Temp\\cloister-updater-downloads");
+  EXPECT_EQ(SecuredTempFolder(L"C:\\Windows\\Temp\\cloister-updater"),
+            L"C:\\Windows\\Temp\\cloister-updater-downloads");
   EXPECT_FALSE(SameFolder(SecuredTempFolder(SecureFolder()), SecureFolder()));
 }
 

@@ -67,8 +67,8 @@ class AsSystem {
     SetEnvironmentVariableW(L"TEMP", WindowsTemp().c_str());
     PACL dacl = nullptr;
     std::wstring folder = WindowsTemp();
-    if (GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
-                              descriptor_.Put()) != ERROR_SUCCESS) {
+    if (GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                              nullptr, descriptor_.Put()) != ERROR_SUCCESS) {
       return;
     }
     dacl_ = dacl;

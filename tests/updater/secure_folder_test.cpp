@@ -87,6 +87,7 @@ TEST(PrivateFolderVerdict, TheProcessUsersOwnFolderIsPrivateToo) {
   const AceFacts systemFull{AceKind::Allow, AceTrustee::Trusted, FILE_ALL_ACCESS};
   const AceFacts selfFull{AceKind::Allow, AceTrustee::Self, FILE_ALL_ACCESS};
   const auto other = [](ACCESS_MASK mask) { return AceFacts{AceKind::Allow, AceTrustee::Other, mask}; };
+  const AceFacts usersAdd = other(FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | SYNCHRONIZE);
   struct Case {
     const char* why;
     FolderFacts facts;
@@ -98,7 +99,7 @@ TEST(PrivateFolderVerdict, TheProcessUsersOwnFolderIsPrivateToo) {
       {"owned by the trusted, the user may write", {true, false, true, true, {systemFull, selfFull}}, true, false},
       {"the secure folder itself", {true, false, true, true, {systemFull}}, true, true},
       {"the Windows folder's Temp: users may add entries",
-       {true, false, true, true, {systemFull, other(FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | SYNCHRONIZE)}}, false, false},
+       {true, false, true, true, {systemFull, usersAdd}}, false, false},
       {"others may only read", {true, false, false, true, {selfFull, other(FILE_GENERIC_READ)}, true}, true, false},
       {"owned by somebody else", {true, false, false, true, {systemFull, selfFull}}, false, false},
       {"no list at all", {true, false, false, false, {}, true}, false, false},

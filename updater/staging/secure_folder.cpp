@@ -136,8 +136,9 @@ UniqueHandle OpenNativeEntry(const std::wstring& path, ACCESS_MASK access) {
   InitializeObjectAttributes(&attributes, &name, OBJ_CASE_INSENSITIVE, nullptr, nullptr);
   IO_STATUS_BLOCK io = {};
   UniqueHandle entry;
-  const NTSTATUS status = NtOpenFile(entry.Put(), access, &attributes, &io, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                     FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT);
+  const ULONG share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  const NTSTATUS status =
+      NtOpenFile(entry.Put(), access, &attributes, &io, share, FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT);
   if (!NT_SUCCESS(status)) {
     SetLastError(RtlNtStatusToDosError(status));
     return {};
@@ -251,7 +252,8 @@ UniqueHandle OpenEntryItself(const std::wstring& path, ACCESS_MASK access) {
   // system opened the link: if it did not, the entry is not handed out.
   const UniqueHandle look = OpenNativeEntry(path, FILE_READ_ATTRIBUTES);
   BY_HANDLE_FILE_INFORMATION info = {};
-  if (!look || !GetFileInformationByHandle(look.Get(), &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+  if (!look || !GetFileInformationByHandle(look.Get(), &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
     SetLastError(ERROR_CANT_ACCESS_FILE);
     return {};
   }
