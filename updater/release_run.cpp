@@ -189,6 +189,13 @@ std::optional<int> GetDocuments(const RunSettings& run, const ReleaseJob& job, D
   return job.fresh ? AskServer(run, job, documents) : ReadStoredDocuments(job, documents);
 }
 
+// The release's signature and paths; a result when the run ends here.
+std::optional<int> VerifyDocuments(const Documents& documents) {
+  if (!documents.release || ReleaseAcceptable(*documents.release)) return std::nullopt;
+  Print(L"INVALID Update SIGNATURE in update.json!!!");
+  return kResultBadSignature;
+}
+
 // The platform's service and driver, stopped for an apply with "/restart". The service is
 // started again when this goes, on every way out of the work, also when the apply installed
 // nothing or failed: the platform must not be left without its service.
@@ -287,14 +294,15 @@ void StoreOrDeleteDocuments(const ReleaseJob& job, const Documents& documents, c
 
 }  // namespace
 
+// The stages in order: the documents, their check, then (with the service stopped for an apply
+// with "/restart", and started again on every way out) the undoing of an unfinished earlier
+// apply, the release's scan, download, staging and install, the addon work; last the agent
+// opened and the documents kept or deleted.
 int RunReleaseOperation(const RunSettings& run) {
   const ReleaseJob job = ReadReleaseJob(run);
   Documents documents;
   if (const std::optional<int> ended = GetDocuments(run, job, documents)) return *ended;
-  if (documents.release && !ReleaseAcceptable(*documents.release)) {
-    Print(L"INVALID Update SIGNATURE in update.json!!!");
-    return kResultBadSignature;
-  }
+  if (const std::optional<int> ended = VerifyDocuments(documents)) return *ended;
   int result = 0;
   AddonWorkResult work;
   {
