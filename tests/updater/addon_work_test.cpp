@@ -187,6 +187,44 @@ TEST_F(AddonWork, AFileThatCannotBeDeletedEndsTheRemoval) {
   EXPECT_FALSE(Exists(Installed(L"rootaddon.dll")));
 }
 
+TEST_F(AddonWork, AFileAddonThatCannotReplaceAFileChangesNothing) {
+  // Regression: the held file printed " FAILED", the addon's other files were installed and
+  // its record written, so a partly installed addon counted as installed.
+  ASSERT_TRUE(CreateDirectoryW(Installed(L"plugins").c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW(Installed(L"plugins\\sub").c_str(), nullptr));
+  ASSERT_TRUE(WriteBytes(Installed(L"plugins\\sub\\sub.dll"), "someone else's sub.dll"));
+  WorkRun run;
+  {
+    // sub.dll, the last of the three files, is held open without delete sharing.
+    UniqueFile held(CreateFileW(Installed(L"plugins\\sub\\sub.dll").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, 0, nullptr));
+    ASSERT_NE(held.Get(), INVALID_HANDLE_VALUE);
+    run = Run(L"modify", L"addons.json", {L"SubFiles"});
+  }
+  EXPECT_EQ(run.work.result, -9);
+  EXPECT_EQ(run.output, AddonDownloadOutput("SubFiles", {"keep.txt", "lang\\en.txt", "sub.dll"}) +
+                            "Applying updates\r\n"
+                            "\tInstalling: keep.txt ... done\r\n"
+                            "\tInstalling: lang\\en.txt ... done\r\n"
+                            "\tInstalling: sub.dll ... FAILED\r\n"
+                            "Failed to install update files - previous files restored\r\n");
+  EXPECT_EQ(Entries(Installed(L"plugins\\sub")), std::vector<std::wstring>{L"sub.dll"});
+  EXPECT_EQ(Contents(L"plugins\\sub\\sub.dll"), "someone else's sub.dll");
+  EXPECT_FALSE(Exists(Installed(L"addons\\SubFiles.json")));
+  EXPECT_FALSE(Exists(Installed(L"freshen-apply")));
+  EXPECT_TRUE(Exists(temp_ + L"\\SubFiles\\sub.dll"));  // the downloads stay for another try
+
+  // Outside a modify run the failure is no failure of the run, and nothing is installed either.
+  {
+    UniqueFile held(CreateFileW(Installed(L"plugins\\sub\\sub.dll").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, 0, nullptr));
+    ASSERT_NE(held.Get(), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Run(L"install", L"addons.json", {L"SubFiles"}, {L"rootfiles"}).work.result, 0);
+  }
+  EXPECT_EQ(Entries(Installed(L"plugins\\sub")), std::vector<std::wstring>{L"sub.dll"});
+  EXPECT_FALSE(Exists(Installed(L"addons\\SubFiles.json")));
+}
+
 TEST_F(AddonWork, AnInstallerThatRegistersIsRunAndRemovedThroughItsEntry) {
   const std::wstring entry = std::wstring(kUninstallList) + L"VelmoraFreshenRegistering";
   const WorkRun run = Run(L"modify", L"addons.json", {L"Registering"});

@@ -181,6 +181,60 @@ TEST(CopyToCheckedFile, AFailedCopyLeavesNothingBehind) {
   EXPECT_TRUE(GetFileAttributesW(folder.c_str()) & FILE_ATTRIBUTE_DIRECTORY);  // left as it was
 }
 
+// Names in a folder, "." and ".." left out.
+std::vector<std::wstring> Entries(const std::wstring& folder) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW data = {};
+  const ::UniqueFind find(FindFirstFileW((folder + L"\\*").c_str(), &data));
+  if (!find) return names;
+  do {
+    const std::wstring name = data.cFileName;
+    if (name != L"." && name != L"..") names.push_back(name);
+  } while (FindNextFileW(find.Get(), &data));
+  return names;
+}
+
+TEST(CopyCheckedFileTo, WritesBesideTheTargetAndRenamesOnlyWhenAllBytesAreThere) {
+  // Across volumes a held file is copied out. The copy used to truncate the installed file
+  // first, so a copy that failed half way destroyed the old file.
+  ScratchFolder scratch;
+  const std::wstring staged = scratch / L"staged.dll";
+  const std::wstring target = scratch / L"installed\\program.dll";
+  ASSERT_TRUE(CreateDirectoryW((scratch / L"installed").c_str(), nullptr));
+  const std::string bytes = "new bytes " + std::string(200000, 'n');  // more than one block
+  ASSERT_TRUE(WriteBytes(staged, bytes));
+  struct Case {
+    const char* why;
+    DWORD access;  // the held handle's access: without reading, the copy fails after it began
+    bool copied;
+  };
+  const Case cases[] = {
+      {"the held bytes cannot be read: the old file stays whole", DELETE, false},
+      {"every byte arrives: the new file takes the old one's place", GENERIC_READ | DELETE, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    ASSERT_TRUE(WriteBytes(target, "old bytes"));
+    CheckedFile checked;
+    checked.file = FileHandle(CreateFileW(staged.c_str(), c.access, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(checked.file);
+    EXPECT_EQ(CopyCheckedFileTo(checked, target), c.copied);
+    EXPECT_EQ(ReadBytes(target), c.copied ? bytes : "old bytes");
+    // Nothing half-written is left beside the target.
+    EXPECT_EQ(Entries(scratch / L"installed"), std::vector<std::wstring>{L"program.dll"});
+  }
+  // A target the system will not replace (a program holds it without sharing its deletion)
+  // stays as it was too.
+  ASSERT_TRUE(WriteBytes(target, "old bytes"));
+  const UniqueFile holder(CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_NE(holder.Get(), INVALID_HANDLE_VALUE);
+  CheckedFile checked = OpenCheckedFile(staged);
+  ASSERT_TRUE(checked.file);
+  EXPECT_FALSE(CopyCheckedFileTo(checked, target));
+  EXPECT_EQ(ReadBytes(target), "old bytes");
+  EXPECT_EQ(Entries(scratch / L"installed"), std::vector<std::wstring>{L"program.dll"});
+}
+
 TEST(StageCopies, HoldsEveryCopyInOrderOrNone) {
   ScratchFolder scratch;
   const std::wstring from = scratch / L"from";

@@ -8,6 +8,7 @@
 #include "tests/support/scratch.h"
 #include "tests/updater/freshen_test_support.h"
 #include "tests/updater/release_test_support.h"
+#include "updater/staging/apply_journal.h"
 #include "updater/crypto/hash.h"
 #include "updater/documents/json.h"
 #include "updater/documents/release_document.h"
@@ -414,6 +415,18 @@ struct ApplyFolders {
   std::wstring from;
   std::wstring target;
   freshen::SFileMap files;
+
+  // One more download of the list, in a folder of its own when the name has one.
+  void Add(const std::wstring& name, const std::string& bytes) {
+    freshen::SFile file;
+    file.path = name;
+    file.hash = freshen::HexDigest(freshen::HashBytes(bytes));
+    file.state = 2;
+    files[name] = file;
+    const size_t slash = name.rfind(L'\\');
+    if (slash != std::wstring::npos) CreateDirectoryW((from + L"\\" + name.substr(0, slash)).c_str(), nullptr);
+    WriteBytes(from + L"\\" + name, bytes);
+  }
 };
 
 ApplyFolders MakeApplyFolders(const ScratchFolder& scratch, const std::string& prefix) {
@@ -421,14 +434,24 @@ ApplyFolders MakeApplyFolders(const ScratchFolder& scratch, const std::string& p
   CreateDirectoryW(made.from.c_str(), nullptr);
   CreateDirectoryW(made.target.c_str(), nullptr);
   for (const std::wstring& name : {std::wstring(L"a.dll"), std::wstring(L"b.dll")}) {
-    freshen::SFile file;
-    file.path = name;
-    file.hash = freshen::HexDigest(freshen::HashBytes(prefix + release_testing::Narrow(name)));
-    file.state = 2;
-    made.files[name] = file;
-    WriteBytes(made.from + L"\\" + name, prefix + release_testing::Narrow(name));
+    made.Add(name, prefix + release_testing::Narrow(name));
   }
   return made;
+}
+
+// What a call printed: the standard output goes to a file of the scratch folder meanwhile.
+template <typename Call>
+std::string PrintedBy(const ScratchFolder& scratch, Call call) {
+  const std::wstring path = scratch / L"printed.txt";
+  {
+    const UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr));
+    EXPECT_NE(file.Get(), INVALID_HANDLE_VALUE);
+    const HANDLE saved = GetStdHandle(STD_OUTPUT_HANDLE);
+    SetStdHandle(STD_OUTPUT_HANDLE, file.Get());
+    call();
+    SetStdHandle(STD_OUTPUT_HANDLE, saved);
+  }
+  return ReadBytes(path);
 }
 
 TEST(ReleaseApply, StagedCopyThatDiffersFromTheDownloadIsRefused) {
@@ -450,17 +473,42 @@ TEST(ReleaseApply, StagedCopyThatDiffersFromTheDownloadIsRefused) {
   EXPECT_FALSE(Exists(freshen::SecureFolder() + L"\\b.dll"));  // moved, not copied
 }
 
-TEST(ReleaseApply, AFailedMoveIsReportedAndCountedAndTheOthersGoOn) {
+TEST(ReleaseApply, AFileThatCannotBeReplacedLeavesEveryFileAsItWas) {
+  // Regression: the held file printed " FAILED", the others were installed and the count was
+  // positive, leaving a platform half old, half new.
   ScratchFolder scratch;
-  auto [from, target, files] = MakeApplyFolders(scratch, "new ");
-  // a.dll in the target is held open without delete sharing: it cannot be replaced.
-  WriteBytes(target + L"\\a.dll", "old");
-  UniqueFile held(CreateFileW((target + L"\\a.dll").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-  ASSERT_NE(held.Get(), INVALID_HANDLE_VALUE);
-  EXPECT_EQ(freshen::ApplyFiles(target, from, files), 2);
-  held.Reset();
-  EXPECT_EQ(ReadBytes(target + L"\\a.dll"), "old");
-  EXPECT_EQ(ReadBytes(target + L"\\b.dll"), "new b.dll");
+  ApplyFolders made = MakeApplyFolders(scratch, "new ");
+  made.Add(L"new\\deep\\n.dll", "new n.dll");
+  made.Add(L"z.dll", "new z.dll");
+  WriteBytes(made.target + L"\\a.dll", "old a");
+  WriteBytes(made.target + L"\\z.dll", "old z");
+  const auto before = release_testing::Tree(made.target);
+  int result = 0;
+  {
+    // z.dll, installed last, is held open without delete sharing: it cannot be replaced.
+    UniqueFile held(CreateFileW((made.target + L"\\z.dll").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, 0, nullptr));
+    ASSERT_NE(held.Get(), INVALID_HANDLE_VALUE);
+    const std::string printed =
+        PrintedBy(scratch, [&] { result = freshen::ApplyFiles(made.target, made.from, made.files); });
+    EXPECT_EQ(printed,
+              "Applying updates\r\n"
+              "\tInstalling: a.dll ... done\r\n"
+              "\tInstalling: b.dll ... done\r\n"
+              "\tInstalling: new\\deep\\n.dll ... done\r\n"
+              "\tInstalling: z.dll ... FAILED\r\n"
+              "Failed to install update files - previous files restored\r\n");
+  }
+  EXPECT_EQ(result, freshen::kResultApplyFailed);
+  // a.dll is the old one again; b.dll and the folders made for n.dll are gone; nothing kept.
+  EXPECT_EQ(release_testing::Tree(made.target), before);
+
+  // Nothing holds z.dll any more: all four are installed.
+  EXPECT_EQ(freshen::ApplyFiles(made.target, made.from, made.files), 4);
+  EXPECT_EQ(ReadBytes(made.target + L"\\a.dll"), "new a.dll");
+  EXPECT_EQ(ReadBytes(made.target + L"\\new\\deep\\n.dll"), "new n.dll");
+  EXPECT_EQ(ReadBytes(made.target + L"\\z.dll"), "new z.dll");
+  EXPECT_FALSE(Exists(freshen::ApplyFolderOf(made.target)));
 }
 
 // Freshen.exe in a program folder of its own beside the stand-in DrvCtl.exe and Portal.exe,
@@ -533,6 +581,94 @@ TEST(ReleaseRun, RestartStartsTheServiceAgainAfterAnApplyThatInstalledNothingOrF
     EXPECT_EQ(run.exitCode, c.exitCode);
     EXPECT_EQ(run.output, kStopLines + c.middle + "DrvCtl.exe start ClstSvc\r\n");
     EXPECT_EQ(program.Calls(), Concat(kStopCalls, {"DrvCtl.exe start ClstSvc"}));
+  }
+}
+
+// The lines an apply of the basic release prints up to the file that fails, then the failure.
+std::string FailedInstallLines(const std::vector<std::wstring>& files, const std::wstring& failing) {
+  std::string text = "Applying updates\r\n";
+  for (const std::wstring& file : files) {
+    if (file == L"Freshen.exe") continue;
+    text += "\tInstalling: " + release_testing::Narrow(file) + " ...";
+    if (file == failing) return text + " FAILED\r\nFailed to install update files - previous files restored\r\n";
+    text += " done\r\n";
+  }
+  return text;
+}
+
+TEST(ReleaseRun, AnApplyThatCannotReplaceAFileChangesNothingAndCanBeTriedAgain) {
+  // Regression: a file held by a program was reported " FAILED", the others were installed,
+  // update.json was deleted and the run ended with a positive count; a retry then found no
+  // pending update.
+  RunFolders s;
+  const ProgramFolder program(s.scratch / L"program");
+  ASSERT_TRUE(Publish(s.software, L"basic"));
+  s.InstallOldFiles();
+  const auto before = release_testing::Tree(s.install);
+  const std::vector<std::wstring> differing = Without(kBasicFiles, L"same.dll");
+  ASSERT_EQ(program.Run(s, L"/channel:stable /step:get").exitCode, 0);
+  {
+    UniqueFile held(CreateFileW((s.install + L"\\changed.dll").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, 0, nullptr));
+    ASSERT_NE(held.Get(), INVALID_HANDLE_VALUE);
+    const RunResult run = program.Run(s, L"/step:apply /restart");
+    EXPECT_EQ(run.exitCode, freshen::kResultApplyFailed);
+    EXPECT_EQ(run.output, kStopLines + DownloadLines(differing) + FailedInstallLines(differing, L"changed.dll") +
+                              "DrvCtl.exe start ClstSvc\r\n");
+    // The service that /restart stopped runs again.
+    EXPECT_EQ(program.Calls(), Concat(kStopCalls, {"DrvCtl.exe start ClstSvc"}));
+  }
+  EXPECT_EQ(release_testing::Tree(s.install), before);
+  EXPECT_TRUE(Exists(s.temp + L"\\update.json"));
+
+  const RunResult retry = program.Run(s, L"/step:apply");
+  EXPECT_EQ(retry.exitCode, 10);
+  EXPECT_EQ(retry.output, "Downloading\r\n" + InstallLines(differing));
+  EXPECT_EQ(ReadBytes(s.install + L"\\changed.dll"), ReleaseFile(L"basic", L"changed.dll"));
+  EXPECT_FALSE(Exists(s.temp + L"\\update.json"));
+  EXPECT_FALSE(Exists(freshen::ApplyFolderOf(s.install)));
+}
+
+TEST(ReleaseRun, AnApplyEndedBetweenTwoMovesIsUndoneByTheNextRun) {
+  // Freshen.exe built to end itself after so many file moves of its apply, with nothing
+  // cleaned up. The basic release over the old files makes twelve moves: case.dll and
+  // changed.dll are each kept aside and replaced (two moves), the eight added files one each.
+  const std::wstring crashing = freshen_testing::BuildFolder() + L"\\tests\\freshen-crash-after-moves.exe";
+  struct Case {
+    const char* why;
+    const wchar_t* moves;
+  };
+  const Case cases[] = {
+      {"the first file kept aside, its new copy not yet in place", L"1"},
+      {"the first file replaced", L"2"},
+      {"in the middle, among the added files", L"7"},
+      {"every file moved (the last into new folders), the apply not yet done", L"12"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    RunFolders s;
+    ASSERT_TRUE(Publish(s.software, L"basic"));
+    s.InstallOldFiles();
+    const auto before = release_testing::Tree(s.install);
+    ASSERT_EQ(s.Run(L"/channel:stable /step:get").exitCode, 0);
+
+    SetEnvironmentVariableW(L"FRESHEN_TEST_END_AFTER_MOVES", c.moves);
+    const RunResult ended = RunCaptured(L"\"" + crashing + L"\" update " + s.software + L" /step:apply /path:" +
+                                        s.install + L" /temp:" + s.temp + L" /embedded");
+    SetEnvironmentVariableW(L"FRESHEN_TEST_END_AFTER_MOVES", nullptr);
+    ASSERT_EQ(ended.exitCode, 99) << ended.output;
+    EXPECT_NE(release_testing::Tree(s.install), before);  // really half way
+
+    // The next run, whatever its step, first puts the platform back as it was.
+    const RunResult scan = s.Run(L"/step:scan");
+    EXPECT_EQ(scan.output, "Restored the previous files of an unfinished update\r\n");
+    EXPECT_EQ(scan.exitCode, 11);
+    EXPECT_EQ(release_testing::Tree(s.install), before);
+
+    const RunResult apply = s.Run(L"/step:apply");
+    EXPECT_EQ(apply.exitCode, 10) << apply.output;
+    EXPECT_EQ(ReadBytes(s.install + L"\\changed.dll"), ReleaseFile(L"basic", L"changed.dll"));
+    EXPECT_FALSE(Exists(freshen::ApplyFolderOf(s.install)));
   }
 }
 

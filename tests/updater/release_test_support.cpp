@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "shared/handles.h"
 #include "tests/support/scratch.h"
 #include "tests/updater/freshen_test_support.h"
 #include "updater/system/folders.h"
@@ -46,6 +47,29 @@ unsigned long long WriteTime(const std::wstring& path) {
   WIN32_FILE_ATTRIBUTE_DATA data = {};
   if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return 0;
   return (static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+}
+
+std::map<std::wstring, std::string> Tree(const std::wstring& folder) {
+  std::map<std::wstring, std::string> tree;
+  std::vector<std::wstring> work = {L""};
+  while (!work.empty()) {
+    const std::wstring relative = work.back();
+    work.pop_back();
+    WIN32_FIND_DATAW data = {};
+    const UniqueFind find(FindFirstFileW((folder + L"\\" + relative + L"*").c_str(), &data));
+    if (!find) continue;
+    do {
+      const std::wstring name = data.cFileName;
+      if (name == L"." || name == L"..") continue;
+      if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        tree[relative + name + L"\\"] = "";
+        work.push_back(relative + name + L"\\");
+      } else {
+        tree[relative + name] = testing_support::ReadBytes(folder + L"\\" + relative + name);
+      }
+    } while (FindNextFileW(find.Get(), &data));
+  }
+  return tree;
 }
 
 std::vector<std::string> Lines(const std::string& text) {

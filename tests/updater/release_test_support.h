@@ -2,6 +2,7 @@
 // Helpers of the release-run tests: publishing a prepared server answer under a test's own
 // software name, the query paths the test server received, and file facts.
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ std::string ReleaseFile(const std::wstring& release, const std::wstring& path);
 bool Exists(const std::wstring& path);
 // Last write time, for files that must stay untouched.
 unsigned long long WriteTime(const std::wstring& path);
+// Every file and folder below a folder, by relative path, with the file's bytes (a folder's
+// path ends with a backslash): what a run must leave exactly as it was.
+std::map<std::wstring, std::string> Tree(const std::wstring& folder);
 // Lines of a text, split at "\n" with a "\r" before it dropped.
 std::vector<std::string> Lines(const std::string& text);
 std::string Narrow(const std::wstring& text);

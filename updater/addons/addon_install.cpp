@@ -132,8 +132,8 @@ int InstallAddon(SAddon& addon, const AddonFolders& folders) {
   }
   if (addon.installPath.empty()) return kAddonNoInstallPath;
   CreateSubfolders(folders.installFolder, addon.installPath);
-  return ApplyFiles(AddonFolder(folders.installFolder, addon.installPath), folders.tempFolder + L"\\" + addon.id,
-                    addon.files);
+  return ApplyFilesIn(folders.installFolder, AddonFolder(folders.installFolder, addon.installPath),
+                      folders.tempFolder + L"\\" + addon.id, addon.files);
 }
 
 int UninstallAddon(const SAddon& record, const std::wstring& installFolder) {

@@ -11,6 +11,7 @@
 #include "updater/documents/json.h"
 #include "updater/documents/release_document.h"
 #include "updater/release/scan.h"
+#include "updater/staging/apply_journal.h"
 #include "updater/staging/staging.h"
 #include "updater/system/console.h"
 #include "updater/system/native_file.h"
@@ -91,148 +92,236 @@ void RunElevated(const std::wstring& program, const std::wstring& arguments) {
   if (process) WaitForSingleObject(process.Get(), INFINITE);
 }
 
-int RunReleaseOperation(const RunSettings& run) {
-  const std::wstring& operation = run.args[0];
-  const bool modifyRun = operation == L"modify";
-  const bool installRun = operation == L"install";
-  const bool addonRun = modifyRun || installRun;
-  const std::wstring software = modifyRun ? L"cloister-addons" : run.args[1];
-  const std::vector<std::wstring> addList = SplitCommaList(GetOption(run.args, L"add"));
-  const std::vector<std::wstring> removeList = SplitCommaList(GetOption(run.args, L"remove"));
-  const std::wstring step = GetOption(run.args, L"step");
-  const bool fresh = step.empty() || step == L"get";
-  const std::wstring updateJson = run.tempFolder + L"\\update.json";
-  const std::wstring addonsJson = run.tempFolder + L"\\addons.json";
+namespace {
 
-  Documents documents;
-  if (fresh) {
-    QueryInput query;
-    query.software = software;
-    query.action = operation;
-    query.channel = GetOption(run.args, L"channel");
-    if (query.channel.empty()) query.channel = GetOption(run.args, L"release");
-    query.version = GetOption(run.args, L"version");
-    query.update = GetOption(run.args, L"update");
-    if (!modifyRun && query.channel.empty() && query.version.empty()) return kResultUsage;
-    const OsVersion& os = RunOsVersion();
-    query.osMajor = os.major;
-    query.osMinor = os.minor;
-    query.osBuild = os.build;
-    query.arch = run.arch;
-    query.locale = UserLocaleName();
-    CreateDirectoryW(run.tempFolder.c_str(), nullptr);
-    // An error page is no answer of the server's: the query failed.
-    const std::optional<std::string> body = FetchServedPath(UpdateHost(), QueryPath(query), kQueryAnswerLimit);
-    if (!body || body->empty()) {
-      // A "get" step exists to store what the server said; without an answer there is
-      // nothing to store and the stored documents stay as they were.
-      if (step == L"get") return kResultFetchFailed;
-    } else {
-      const std::optional<JsonValue> answer = ParseJson(*body);
-      if (answer && answer->Is(JsonKind::Object)) {
-        if (!modifyRun) {
-          const bool byVersion = !query.version.empty() && query.channel.empty();
-          if (const JsonValue* object = answer->Member(byVersion ? L"update" : L"release")) {
-            documents.release = ReadRelease(*object);
-          }
-        }
-        const JsonValue* addons = answer->Member(L"addons");
-        if (addonRun && addons && addons->Is(JsonKind::Object)) documents.addons = *addons;
-      }
-      if (!modifyRun && !documents.release) {
-        Print(L"No update found !!!");
-        return kResultNoRelease;
+// What the command line asks of one release or addon run.
+struct ReleaseJob {
+  std::wstring operation;
+  bool modifyRun = false;
+  bool installRun = false;
+  bool addonRun = false;
+  std::wstring software;
+  std::vector<std::wstring> addList;
+  std::vector<std::wstring> removeList;
+  std::wstring step;
+  bool fresh = false;  // the server is asked (no step, or "get")
+  std::wstring updateJson;
+  std::wstring addonsJson;
+};
+
+ReleaseJob ReadReleaseJob(const RunSettings& run) {
+  ReleaseJob job;
+  job.operation = run.args[0];
+  job.modifyRun = job.operation == L"modify";
+  job.installRun = job.operation == L"install";
+  job.addonRun = job.modifyRun || job.installRun;
+  job.software = job.modifyRun ? L"cloister-addons" : run.args[1];
+  job.addList = SplitCommaList(GetOption(run.args, L"add"));
+  job.removeList = SplitCommaList(GetOption(run.args, L"remove"));
+  job.step = GetOption(run.args, L"step");
+  job.fresh = job.step.empty() || job.step == L"get";
+  job.updateJson = run.tempFolder + L"\\update.json";
+  job.addonsJson = run.tempFolder + L"\\addons.json";
+  return job;
+}
+
+// The release and the addon document from the server; a result when the run ends here.
+std::optional<int> AskServer(const RunSettings& run, const ReleaseJob& job, Documents& documents) {
+  QueryInput query;
+  query.software = job.software;
+  query.action = job.operation;
+  query.channel = GetOption(run.args, L"channel");
+  if (query.channel.empty()) query.channel = GetOption(run.args, L"release");
+  query.version = GetOption(run.args, L"version");
+  query.update = GetOption(run.args, L"update");
+  if (!job.modifyRun && query.channel.empty() && query.version.empty()) return kResultUsage;
+  const OsVersion& os = RunOsVersion();
+  query.osMajor = os.major;
+  query.osMinor = os.minor;
+  query.osBuild = os.build;
+  query.arch = run.arch;
+  query.locale = UserLocaleName();
+  CreateDirectoryW(run.tempFolder.c_str(), nullptr);
+  // An error page is no answer of the server's: the query failed.
+  const std::optional<std::string> body = FetchServedPath(UpdateHost(), QueryPath(query), kQueryAnswerLimit);
+  if (!body || body->empty()) {
+    // A "get" step exists to store what the server said; without an answer there is
+    // nothing to store and the stored documents stay as they were.
+    if (job.step == L"get") return kResultFetchFailed;
+    return std::nullopt;
+  }
+  const std::optional<JsonValue> answer = ParseJson(*body);
+  if (answer && answer->Is(JsonKind::Object)) {
+    if (!job.modifyRun) {
+      const bool byVersion = !query.version.empty() && query.channel.empty();
+      if (const JsonValue* object = answer->Member(byVersion ? L"update" : L"release")) {
+        documents.release = ReadRelease(*object);
       }
     }
-  } else {
-    if (!modifyRun) {
-      const std::optional<JsonValue> stored = LoadDocument(updateJson);
-      if (stored) documents.release = ReadRelease(*stored);
-      if (!documents.release) {
-        Print(L"No pending update found!");
-        return kResultNoPending;
-      }
-    }
-    if (installRun || (modifyRun && !addList.empty())) {
-      documents.addons = LoadDocument(addonsJson);
-      if (!documents.addons && modifyRun) {
-        Print(L"No addons found!");
-        return kResultNoPending;
-      }
-    }
+    const JsonValue* addons = answer->Member(L"addons");
+    if (job.addonRun && addons && addons->Is(JsonKind::Object)) documents.addons = *addons;
   }
+  if (!job.modifyRun && !documents.release) {
+    Print(L"No update found !!!");
+    return kResultNoRelease;
+  }
+  return std::nullopt;
+}
 
-  if (documents.release && !ReleaseAcceptable(*documents.release)) {
-    Print(L"INVALID Update SIGNATURE in update.json!!!");
-    return kResultBadSignature;
+// The documents a "get" step stored; a result when the run ends here.
+std::optional<int> ReadStoredDocuments(const ReleaseJob& job, Documents& documents) {
+  if (!job.modifyRun) {
+    const std::optional<JsonValue> stored = LoadDocument(job.updateJson);
+    if (stored) documents.release = ReadRelease(*stored);
+    if (!documents.release) {
+      Print(L"No pending update found!");
+      return kResultNoPending;
+    }
   }
+  if (job.installRun || (job.modifyRun && !job.addList.empty())) {
+    documents.addons = LoadDocument(job.addonsJson);
+    if (!documents.addons && job.modifyRun) {
+      Print(L"No addons found!");
+      return kResultNoPending;
+    }
+  }
+  return std::nullopt;
+}
 
-  const std::wstring drvCtl = run.programFolder + L"\\DrvCtl.exe";
-  const bool stopped = IsApplyStep(step) && HasFlag(run.args, L"restart");
-  if (stopped) {
-    RunElevated(drvCtl, L"scandll_silent");
-    RunElevated(drvCtl, L"stop ClstSvc");
-    RunElevated(drvCtl, L"stop ClstDrv");
-    Sleep(3000);
-    RunElevated(drvCtl, L"stop ClstDrv");
-  }
-  // A stopped service is started again on every way out, also when the apply installed
-  // nothing or failed: the platform must not be left without its service.
-  const auto startService = [&] {
-    if (!stopped) return;
+std::optional<int> GetDocuments(const RunSettings& run, const ReleaseJob& job, Documents& documents) {
+  return job.fresh ? AskServer(run, job, documents) : ReadStoredDocuments(job, documents);
+}
+
+// The release's signature and paths; a result when the run ends here.
+std::optional<int> VerifyDocuments(const Documents& documents) {
+  if (!documents.release || ReleaseAcceptable(*documents.release)) return std::nullopt;
+  Print(L"INVALID Update SIGNATURE in update.json!!!");
+  return kResultBadSignature;
+}
+
+// The platform's service and driver, stopped for an apply with "/restart". The service is
+// started again when this goes, on every way out of the work, also when the apply installed
+// nothing or failed: the platform must not be left without its service.
+struct StoppedService {
+  std::wstring drvCtl;  // empty: nothing was stopped
+
+  StoppedService() = default;
+  explicit StoppedService(std::wstring program) : drvCtl(std::move(program)) {}
+  StoppedService(const StoppedService&) = delete;
+  StoppedService& operator=(const StoppedService&) = delete;
+  ~StoppedService() {
+    if (drvCtl.empty()) return;
     Sleep(1000);
     RunElevated(drvCtl, L"start ClstSvc");
-  };
-
-  int result = 0;
-  if (step != L"get" && !modifyRun) {
-    result = documents.release ? RunReleaseStep(documents.release, step, run.tempFolder, run.installFolder,
-                                                GetOption(run.args, L"scope"))
-                               : kResultReleaseMissing;
-    if (result >= 0 && IsApplyStep(step)) {
-      result = ApplyFiles(run.installFolder, run.tempFolder, documents.release->files);
-      if (result <= 0) {
-        startService();
-        return result;
-      }
-    }
   }
+};
 
+StoppedService StopServiceForApply(const RunSettings& run, const ReleaseJob& job) {
+  if (!IsApplyStep(job.step) || !HasFlag(run.args, L"restart")) return StoppedService();
+  const std::wstring drvCtl = run.programFolder + L"\\DrvCtl.exe";
+  RunElevated(drvCtl, L"scandll_silent");
+  RunElevated(drvCtl, L"stop ClstSvc");
+  RunElevated(drvCtl, L"stop ClstDrv");
+  Sleep(3000);
+  RunElevated(drvCtl, L"stop ClstDrv");
+  return StoppedService(drvCtl);
+}
+
+// An apply that an earlier run left unfinished is undone before anything is compared with the
+// installed files; false when it could not be.
+bool RecoverEarlierApply(const RunSettings& run, const ReleaseJob& job) {
+  if (job.step == L"get") return true;
+  switch (RecoverInterruptedApply(run.installFolder)) {
+    case Recovery::Nothing:
+      return true;
+    case Recovery::Restored:
+      Print(L"Restored the previous files of an unfinished update");
+      return true;
+    case Recovery::Failed:
+      break;
+  }
+  Print(L"Failed to restore the previous files of an unfinished update");
+  return false;
+}
+
+struct ReleaseWork {
+  int result = 0;
+  bool applied = false;  // the apply ran: its result of 0 or less ends the run
+};
+
+// Scan and download (RunReleaseStep), then at the apply step staging and install (ApplyFiles).
+ReleaseWork RunReleaseWork(const RunSettings& run, const ReleaseJob& job, Documents& documents) {
+  if (job.step == L"get" || job.modifyRun) return {};
+  if (!documents.release) return {kResultReleaseMissing, false};
+  const int result = RunReleaseStep(documents.release, job.step, run.tempFolder, run.installFolder,
+                                    GetOption(run.args, L"scope"));
+  if (result < 0 || !IsApplyStep(job.step)) return {result, false};
+  return {ApplyFiles(run.installFolder, run.tempFolder, documents.release->files), true};
+}
+
+AddonWorkResult RunAddons(const RunSettings& run, const ReleaseJob& job, const Documents& documents, int result) {
   AddonWorkInput input;
-  input.installRun = installRun;
-  input.modifyRun = modifyRun;
-  input.step = step;
-  input.addList = addList;
-  input.removeList = removeList;
+  input.installRun = job.installRun;
+  input.modifyRun = job.modifyRun;
+  input.step = job.step;
+  input.addList = job.addList;
+  input.removeList = job.removeList;
   input.document = documents.addons;
   input.release = documents.release ? &*documents.release : nullptr;
-  const AddonWorkResult work = RunAddonWork(run, input, result);
-  result = work.result;
-  if (work.endRun) {
-    startService();
-    return result;
-  }
+  return RunAddonWork(run, input, result);
+}
 
-  startService();
+void OpenAgent(const RunSettings& run) {
   const std::wstring open = GetOption(run.args, L"open");
   if (!open.empty()) RunElevated(run.programFolder + L"\\portal.exe", QuoteArgument(L"open_agent:" + open));
+}
 
-  if (result >= 0) {
-    if (!modifyRun) {
-      if (IsApplyStep(step) || (result == 0 && step != L"get")) {
-        DeleteFileW(updateJson.c_str());
-      } else if (fresh && documents.release) {
-        StoreFile(updateJson, AsciiBytes(WriteRelease(*documents.release)));
-      }
-    }
-    if (addonRun && work.addonsJson) {
-      if (IsApplyStep(step)) {
-        DeleteFileW(addonsJson.c_str());
-      } else if (fresh) {
-        StoreFile(addonsJson, *work.addonsJson);
-      }
+// After a run that did not fail: the documents are kept for the next step, or deleted once
+// they are used up.
+void StoreOrDeleteDocuments(const ReleaseJob& job, const Documents& documents, const AddonWorkResult& work, int result) {
+  if (!job.modifyRun) {
+    if (IsApplyStep(job.step) || (result == 0 && job.step != L"get")) {
+      DeleteFileW(job.updateJson.c_str());
+    } else if (job.fresh && documents.release) {
+      StoreFile(job.updateJson, AsciiBytes(WriteRelease(*documents.release)));
     }
   }
+  if (job.addonRun && work.addonsJson) {
+    if (IsApplyStep(job.step)) {
+      DeleteFileW(job.addonsJson.c_str());
+    } else if (job.fresh) {
+      StoreFile(job.addonsJson, *work.addonsJson);
+    }
+  }
+}
+
+}  // namespace
+
+// The stages in order: the documents, their check, then (with the service stopped for an apply
+// with "/restart", and started again on every way out) the undoing of an unfinished earlier
+// apply, the release's scan, download, staging and install, the addon work; last the agent
+// opened and the documents kept or deleted.
+int RunReleaseOperation(const RunSettings& run) {
+  const ReleaseJob job = ReadReleaseJob(run);
+  Documents documents;
+  if (const std::optional<int> ended = GetDocuments(run, job, documents)) return *ended;
+  if (const std::optional<int> ended = VerifyDocuments(documents)) return *ended;
+  int result = 0;
+  AddonWorkResult work;
+  {
+    const StoppedService service = StopServiceForApply(run, job);
+    if (!RecoverEarlierApply(run, job)) return kResultApplyFailed;
+    const ReleaseWork release = RunReleaseWork(run, job, documents);
+    // An apply that installed nothing or failed ends the run: no addon work, and the
+    // documents stay for another try.
+    if (release.applied && release.result <= 0) return release.result;
+    result = release.result;
+    work = RunAddons(run, job, documents, result);
+    result = work.result;
+    if (work.endRun) return result;
+  }
+  OpenAgent(run);
+  if (result >= 0) StoreOrDeleteDocuments(job, documents, work, result);
   return result;
 }
 

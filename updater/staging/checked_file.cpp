@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <new>
+#include <string>
 
 namespace freshen {
 namespace {
@@ -135,6 +136,34 @@ CheckedFile CopyToCheckedFile(const std::wstring& source, const std::wstring& co
 
 bool MoveCheckedFile(CheckedFile& checked, const std::wstring& target) {
   return checked.file && RenameByHandle(checked.file.Get(), target, true);
+}
+
+bool CopyCheckedFileTo(CheckedFile& checked, const std::wstring& target) {
+  if (!checked.file) return false;
+  // A name of this process beside the target: on the same volume, so the rename is one step.
+  const std::wstring beside = target + L".freshen-" + std::to_wstring(GetCurrentProcessId());
+  const UniqueHandle out = FileHandle(CreateFileW(beside.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!out) return false;
+  bool copied = false;
+  std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[kCopyBlock]);
+  LARGE_INTEGER start = {};
+  if (block && SetFilePointerEx(checked.file.Get(), start, nullptr, FILE_BEGIN)) {
+    for (;;) {
+      DWORD read = 0;
+      if (!ReadFile(checked.file.Get(), block.get(), kCopyBlock, &read, nullptr)) break;
+      if (read == 0) {
+        copied = FlushFileBuffers(out.Get()) != FALSE;
+        break;
+      }
+      DWORD written = 0;
+      if (!WriteFile(out.Get(), block.get(), read, &written, nullptr) || written != read) break;
+    }
+  }
+  if (copied && RenameByHandle(out.Get(), target, true)) return true;
+  FILE_DISPOSITION_INFO disposition = {TRUE};
+  SetFileInformationByHandle(out.Get(), FileDispositionInfo, &disposition, sizeof disposition);
+  return false;
 }
 
 bool DeleteCheckedFile(CheckedFile& checked) {

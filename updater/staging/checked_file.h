@@ -34,6 +34,11 @@ CheckedFile CopyToCheckedFile(const std::wstring& source, const std::wstring& co
 // Moves the held file to the target (same volume, replacing a file there) through its own
 // handle, which stays open and still keeps the file from change. False when it failed.
 bool MoveCheckedFile(CheckedFile& checked, const std::wstring& target);
+// Copies the held file's bytes to the target (another volume, where it cannot be moved): they
+// are written to a new file beside the target and flushed, and only then is that file renamed
+// over the target, so a failure on the way leaves the target as it was. False when it failed;
+// the half-written file is gone again.
+bool CopyCheckedFileTo(CheckedFile& checked, const std::wstring& target);
 // Marks the held file for deletion; it goes when the handle is dropped.
 bool DeleteCheckedFile(CheckedFile& checked);
 

@@ -7,6 +7,10 @@
 // impossible: the bytes are then copied out of the held handle and the staged copy deleted
 // through it. A re-hash after a plain MoveFileEx would leave a window between the check and
 // the move; holding the handle leaves none.
+//
+// Installing is all or nothing (see apply_journal.h): every file that is replaced is kept
+// aside in the apply folder until every new file is in place, and any failure puts them all
+// back. The running utility itself is never replaced.
 #include "updater/staging/staging.h"
 
 #include <windows.h>
@@ -20,6 +24,7 @@
 
 #include "updater/crypto/hash.h"
 #include "updater/documents/confined_path.h"
+#include "updater/staging/apply_journal.h"
 #include "updater/staging/secure_folder.h"
 #include "updater/staging/stage_copies.h"
 #include "updater/system/console.h"
@@ -37,6 +42,12 @@ constexpr int kDownloadBad = -7;
 constexpr int kStagingFailed = -10;
 
 using HeldFiles = std::map<std::wstring, CheckedFile>;
+
+struct FindTraits {  // FindFirstFileW
+  using Value = HANDLE;
+  static Value Invalid() noexcept { return INVALID_HANDLE_VALUE; }
+  static void Close(Value v) noexcept { ::FindClose(v); }
+};
 
 bool AllConfined(const SFileMap& files) {
   for (const auto& [path, file] : files) {
@@ -71,30 +82,10 @@ bool SecureAndHold(const std::wstring& fromFolder, const std::wstring& secureFol
   return true;
 }
 
-// Across volumes: the held bytes are written to the target, then the staged copy is deleted.
-bool CopyHeld(HANDLE file, const std::wstring& target) {
-  const UniqueHandle out =
-      FileHandle(CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!out) return false;
-  constexpr DWORD kBlock = 1 << 20;
-  std::unique_ptr<char[]> block(new (std::nothrow) char[kBlock]);
-  if (!block) return false;
-  LARGE_INTEGER start = {};
-  if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) return false;
-  for (;;) {
-    DWORD read = 0;
-    if (!ReadFile(file, block.get(), kBlock, &read, nullptr)) return false;
-    if (read == 0) break;
-    DWORD written = 0;
-    if (!WriteFile(out.Get(), block.get(), read, &written, nullptr) || written != read) return false;
-  }
-  return true;
-}
-
 bool InstallHeld(CheckedFile& checked, const std::wstring& target) {
   if (!checked.file) return false;
   if (MoveCheckedFile(checked, target)) return true;
-  if (GetLastError() != ERROR_NOT_SAME_DEVICE || !CopyHeld(checked.file.Get(), target)) return false;
+  if (GetLastError() != ERROR_NOT_SAME_DEVICE || !CopyCheckedFileTo(checked, target)) return false;
   DeleteCheckedFile(checked);
   return true;
 }
@@ -107,6 +98,149 @@ void InheritFolderPermissions(const std::wstring& target) {
   std::wstring name = target;
   SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION,
                         nullptr, nullptr, acl, nullptr);
+}
+
+constexpr wchar_t kSecureFailedText[] = L"Failed to secure update files - possible tampering detected";
+constexpr wchar_t kUndoneText[] = L"Failed to install update files - previous files restored";
+constexpr wchar_t kNotUndoneText[] = L"Failed to install update files - the next run restores the previous files";
+
+bool StageFiles(const std::wstring& fromFolder, SFileMap& files, HeldFiles& held) {
+  const std::wstring secureFolder = SecureFolder();
+  return EnsureSecureFolder(secureFolder) && SecureAndHold(fromFolder, secureFolder, files, held);
+}
+
+// A name for this apply's kept files that no earlier apply used: the time and the process id.
+std::wstring AsideFolderName() {
+  FILETIME now = {};
+  GetSystemTimeAsFileTime(&now);
+  const unsigned long long stamp = (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+  return std::to_wstring(stamp) + L"-" + std::to_wstring(GetCurrentProcessId());
+}
+
+DWORD AttributesOf(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) return attributes;
+  const DWORD error = GetLastError();
+  // Something the system will not describe is there all the same.
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? INVALID_FILE_ATTRIBUTES : 0;
+}
+
+// The name of the entry at the path as the folder holds it, which may differ in case from
+// the path's; the path's own name when it cannot be read.
+std::wstring NameOnDisk(const std::wstring& path) {
+  WIN32_FIND_DATAW data = {};
+  const Owner<FindTraits> find(FindFirstFileW(path.c_str(), &data));
+  return find ? std::wstring(data.cFileName) : SplitPath(path).second;
+}
+
+// The apply's plan: each file's place relative to the install folder, whether a file is there
+// to be kept aside, and the folders the apply makes.
+ApplyJournal PlanApply(const std::wstring& installFolder, const std::wstring& prefix,
+                       const std::vector<std::wstring>& paths, const std::wstring& asideFolder) {
+  ApplyJournal journal;
+  std::vector<std::wstring> targets;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    ApplyEntry entry;
+    entry.target = prefix + paths[i];
+    entry.aside = asideFolder + L"\\" + std::to_wstring(i);
+    const std::wstring target = installFolder + L"\\" + entry.target;
+    entry.existed = AttributesOf(target) != INVALID_FILE_ATTRIBUTES;
+    targets.push_back(entry.target);
+    // A kept file is put back under the name it has now.
+    if (entry.existed) {
+      const size_t slash = entry.target.rfind(L'\\');
+      entry.target = entry.target.substr(0, slash == std::wstring::npos ? 0 : slash + 1) + NameOnDisk(target);
+    }
+    journal.entries.push_back(std::move(entry));
+  }
+  journal.folders = MissingFolders(
+      targets, [&](const std::wstring& folder) { return AttributesOf(installFolder + L"\\" + folder) != INVALID_FILE_ATTRIBUTES; });
+  return journal;
+}
+
+int UndoFailedApply(const ApplyJournal& journal, const std::wstring& installFolder, const std::wstring& applyFolder) {
+  if (UndoApply(journal, installFolder, applyFolder) && DeleteApplyJournal(applyFolder)) {
+    ClearApplyFolder(applyFolder);
+    Print(kUndoneText);
+  } else {
+    // The journal and the kept files stay: the next run puts back what is still missing.
+    Print(kNotUndoneText);
+  }
+  return kResultApplyFailed;
+}
+
+// Keeps the file at the target aside, when the plan says one is there, and moves the checked
+// copy into its place.
+bool InstallEntry(const ApplyEntry& entry, const std::wstring& target, const std::wstring& aside, CheckedFile& checked,
+                  int& moves) {
+  const DWORD attributes = AttributesOf(target);
+  if (entry.existed) {
+    // Only a file is kept aside; the rename stays on the volume (no copy), and a program
+    // that holds the file without sharing its deletion makes it fail.
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
+    if (!MoveFileExW(target.c_str(), aside.c_str(), 0)) return false;
+    OnApplyMove(++moves);
+  } else if (attributes != INVALID_FILE_ATTRIBUTES) {
+    return false;  // something appeared there since the plan was made
+  }
+  if (!InstallHeld(checked, target)) return false;
+  OnApplyMove(++moves);
+  return true;
+}
+
+int InstallStaged(const std::wstring& installFolder, const std::wstring& targetFolder, SFileMap& files, HeldFiles& held) {
+  std::vector<std::wstring> paths;
+  for (const auto& [path, file] : files) {
+    // The running utility is never replaced: its new copy stays staged.
+    if (file.state == 2 && !IsUtilityItself(path)) paths.push_back(path);
+  }
+  if (paths.empty()) return 0;
+  // Paths in the journal are relative to the install folder; an addon's folder lies below it.
+  if (targetFolder.compare(0, installFolder.size(), installFolder) != 0 ||
+      (targetFolder.size() > installFolder.size() && targetFolder[installFolder.size()] != L'\\')) {
+    Print(kSecureFailedText);
+    return kStagingFailed;
+  }
+  const std::wstring prefix =
+      targetFolder.size() > installFolder.size() ? targetFolder.substr(installFolder.size() + 1) + L"\\" : L"";
+  if (RecoverInterruptedApply(installFolder) == Recovery::Failed) {
+    Print(kNotUndoneText);
+    return kResultApplyFailed;
+  }
+  const std::wstring applyFolder = ApplyFolderOf(installFolder);
+  const std::wstring asideFolder = AsideFolderName();
+  if (!EnsureSecureFolder(applyFolder) || !CreateSecureSubfolder(applyFolder, asideFolder)) {
+    Print(kSecureFailedText);
+    return kStagingFailed;
+  }
+  const ApplyJournal journal = PlanApply(installFolder, prefix, paths, asideFolder);
+  if (!StoreApplyJournal(applyFolder, journal)) {
+    ClearApplyFolder(applyFolder);
+    Print(kUndoneText);
+    return kResultApplyFailed;
+  }
+  int moves = 0;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    const std::wstring& path = paths[i];
+    Print(L"\tInstalling: " + path + L" ...", false);
+    const std::wstring part = SplitPath(path).first;
+    if (!part.empty()) CreateSubfolders(targetFolder, part.substr(1));
+    const std::wstring target = targetFolder + L"\\" + path;
+    CheckedFile checked = std::move(held[path]);
+    const bool installed =
+        InstallEntry(journal.entries[i], target, applyFolder + L"\\" + journal.entries[i].aside, checked, moves);
+    checked.file.Reset();
+    if (!installed) {
+      Print(L" FAILED");
+      return UndoFailedApply(journal, installFolder, applyFolder);
+    }
+    InheritFolderPermissions(target);
+    Print(L" done");
+  }
+  // The apply is done once its journal is gone; until then the next run would undo it.
+  if (!DeleteApplyJournal(applyFolder)) return UndoFailedApply(journal, installFolder, applyFolder);
+  ClearApplyFolder(applyFolder);
+  return static_cast<int>(paths.size());
 }
 
 }  // namespace
@@ -153,32 +287,18 @@ bool SecureFiles(const std::wstring& fromFolder, const std::wstring& secureFolde
 }
 
 int ApplyFiles(const std::wstring& targetFolder, const std::wstring& fromFolder, SFileMap& files) {
+  return ApplyFilesIn(targetFolder, targetFolder, fromFolder, files);
+}
+
+int ApplyFilesIn(const std::wstring& installFolder, const std::wstring& targetFolder, const std::wstring& fromFolder,
+                 SFileMap& files) {
   Print(L"Applying updates");
-  const std::wstring secureFolder = SecureFolder();
   HeldFiles held;
-  if (!EnsureSecureFolder(secureFolder) || !SecureAndHold(fromFolder, secureFolder, files, held)) {
-    Print(L"Failed to secure update files - possible tampering detected");
+  if (!StageFiles(fromFolder, files, held)) {
+    Print(kSecureFailedText);
     return kStagingFailed;
   }
-  int count = 0;
-  for (auto& [path, file] : files) {
-    // The running utility is never replaced: its new copy stays staged.
-    if (file.state != 2 || IsUtilityItself(path)) continue;
-    Print(L"\tInstalling: " + path + L" ...", false);
-    const std::wstring target = targetFolder + L"\\" + path;
-    const std::wstring part = SplitPath(path).first;
-    if (!part.empty()) CreateSubfolders(targetFolder, part.substr(1));
-    CheckedFile checked = std::move(held[path]);
-    if (InstallHeld(checked, target)) {
-      checked.file.Reset();
-      InheritFolderPermissions(target);
-      Print(L" done");
-    } else {
-      Print(L" FAILED");
-    }
-    ++count;
-  }
-  return count;
+  return InstallStaged(installFolder, targetFolder, files, held);
 }
 
 }  // namespace freshen
