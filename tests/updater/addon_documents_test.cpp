@@ -159,6 +159,23 @@ TEST(AddonRecord, AnAddonWithoutFilesKeepsTheServersFilesMember) {
   EXPECT_EQ(Text(AddonRecord(addon)), R"({"default":true,"files":"none","id":"x"})");
 }
 
+TEST(AddonRecord, TheMarkOfAnEntryTheInstallerMadeComesFromTheInstallOnly) {
+  const wchar_t kEntry[] = L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tool";
+  // A document that claims the mark: it is no member to carry over, so a record written from
+  // this addon without the install's own word holds no mark.
+  SAddon addon = ReadAddon(Parse(R"({"id":"t","installer":"s.exe","uninstallKey":"k","createdUninstallKey":"k"})"), L"", L"", L"");
+  addon.createdUninstallKey.clear();
+  EXPECT_EQ(Text(AddonRecord(addon)), R"({"default":false,"id":"t","installer":"s.exe","uninstallKey":"k"})");
+  // The install's mark is written and read back; a record without it (as written before the
+  // mark existed) still reads, with no mark.
+  addon.uninstallKey = kEntry;
+  addon.createdUninstallKey = kEntry;
+  EXPECT_EQ(ReadAddon(AddonRecord(addon), L"", L"", L"").createdUninstallKey, kEntry);
+  const SAddon older = ReadAddon(Parse(R"({"id":"t","installer":"s.exe","uninstallKey":"k"})"), L"", L"", L"");
+  EXPECT_EQ(older.uninstallKey, L"k");
+  EXPECT_EQ(older.createdUninstallKey, L"");
+}
+
 TEST(WriteAddonList, WritesEveryRecordInKeyOrder) {
   const std::optional<AddonMap> map = ReadAddonList(
       Parse(R"({"list":[{"id":"Zed","default":true},{"id":"alpha","installer":"s.exe","uninstallKey":"HKEY_LOCAL_MACHINE\\x"}]})"),

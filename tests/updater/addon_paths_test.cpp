@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <set>
 #include <string>
 
 #include "updater/addons/addon_install.h"
@@ -14,6 +16,7 @@ using freshen::IsSafeAddonId;
 using freshen::IsSafeInstallPath;
 using freshen::IsShellScript;
 using freshen::SAddon;
+using freshen::UninstallerCommandFor;
 
 namespace {
 
@@ -150,6 +153,55 @@ TEST(InstallerCommandFor, ScriptsThroughTheSystemsCommandShell) {
   }
   EXPECT_FALSE(IsShellScript(L".cmd"));  // at least five characters
   EXPECT_TRUE(IsShellScript(L"a.cmd"));
+}
+
+TEST(UninstallerCommandFor, StartsOnlyAProgramNamedByItsFullPath) {
+  // The files of this table's machine; everything else is missing.
+  const std::set<std::wstring> files = {
+      L"C:\\windows\\system32\\MsiExec.exe", L"C:\\windows\\system32\\msiexec.exe",
+      L"C:\\windows\\system32\\cmd.exe",     L"C:\\Program.exe",
+      L"C:\\Program Files\\Tool\\unins000.exe", L"C:\\Tools\\remove.exe",
+      L"\\\\server\\share\\remove.exe",     L"C:\\Tools\\uninstall.cmd",
+  };
+  const auto isFile = [&files](const std::wstring& path) { return files.count(path) > 0; };
+  struct Case {
+    const char* why;
+    const wchar_t* command;
+    const wchar_t* application;  // "": nothing is started
+  };
+  const Case cases[] = {
+      {"a bare name, as installers register it, from the system folder", L"MsiExec.exe /X{0B1C2D3E}",
+       L"C:\\windows\\system32\\MsiExec.exe"},
+      {"a bare name without extension gets \".exe\"", L"msiexec /x{0B1C2D3E}", L"C:\\windows\\system32\\msiexec.exe"},
+      {"a quoted bare name", L"\"cmd.exe\" /c C:\\Tools\\uninstall.cmd", L"C:\\windows\\system32\\cmd.exe"},
+      {"leading spaces are no part of the name", L"  cmd.exe /c exit", L"C:\\windows\\system32\\cmd.exe"},
+      {"a bare name missing from the system folder is looked for nowhere else", L"unins000.exe /S", L""},
+      {"a quoted full path", L"\"C:\\Program Files\\Tool\\unins000.exe\" /SILENT",
+       L"C:\\Program Files\\Tool\\unins000.exe"},
+      {"a quoted full path without the closing quote", L"\"C:\\Tools\\remove.exe", L"C:\\Tools\\remove.exe"},
+      {"unquoted with spaces: the longest name of a file, not C:\\Program.exe",
+       L"C:\\Program Files\\Tool\\unins000.exe /SILENT", L"C:\\Program Files\\Tool\\unins000.exe"},
+      {"a full path without extension gets \".exe\"", L"C:\\Tools\\remove /x", L"C:\\Tools\\remove.exe"},
+      {"a script by its full path", L"C:\\Tools\\uninstall.cmd", L"C:\\Tools\\uninstall.cmd"},
+      {"a network path is a full path", L"\\\\server\\share\\remove.exe /x", L"\\\\server\\share\\remove.exe"},
+      {"a full path that names no file", L"C:\\Tools\\missing.exe /x", L""},
+      {"relative to the working folder", L"Tools\\remove.exe /x", L""},
+      {"relative to the working folder, with a dot", L".\\remove.exe", L""},
+      {"relative to the current drive", L"\\Tools\\remove.exe", L""},
+      {"relative to the drive's own folder", L"C:remove.exe", L""},
+      {"quoted and relative", L"\"Tools\\remove.exe\" /x", L""},
+      {"no command", L"   ", L""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const std::optional<freshen::InstallerCommand> command = UninstallerCommandFor(c.command, L"C:\\windows\\system32", isFile);
+    EXPECT_EQ(command ? command->application : L"", c.application);
+    if (command) {
+      EXPECT_EQ(command->commandLine, c.command);  // the program sees the command as written
+    }
+  }
+  // Without a system folder no bare name is started.
+  EXPECT_FALSE(UninstallerCommandFor(L"MsiExec.exe /X{0B1C2D3E}", L"", isFile));
 }
 
 TEST(InstallerEnvironment, AppendsClstHomeAtTheEnd) {

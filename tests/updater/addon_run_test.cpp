@@ -11,6 +11,7 @@
 #include "tests/support/scratch.h"
 #include "tests/updater/freshen_test_support.h"
 #include "tests/updater/release_test_support.h"
+#include "updater/addon_platform.h"
 
 using freshen_testing::AddonDownloadOutput;
 using freshen_testing::FileAddonOutput;
@@ -22,6 +23,30 @@ using testing_support::ScratchFolder;
 using testing_support::WriteBytes;
 
 namespace {
+
+const wchar_t kUninstallList[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+// The entries these tests make: the fixtures' installers, another product, and hand-made ones.
+const wchar_t* const kEntries[] = {L"VelmoraFreshenRegistering", L"VelmoraFreshenSilent", L"VelmoraFreshenOtherProduct",
+                                   L"VelmoraFreshenBareName"};
+
+std::wstring EntryPath(const std::wstring& entry) { return L"HKEY_LOCAL_MACHINE\\" + (kUninstallList + entry); }
+
+bool SetUninstallString(const std::wstring& entry, const std::wstring& command) {
+  UniqueKey key;
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, (kUninstallList + entry).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, key.Put(),
+                      nullptr) != ERROR_SUCCESS) {
+    return false;
+  }
+  return RegSetValueExW(key.Get(), L"UninstallString", 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+                        static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+}
+
+// Where a copy of the test's marker program named NAME notes that it ran (its own TEMP).
+std::wstring MarkerOf(const std::wstring& name) {
+  wchar_t temp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
+  return std::wstring(temp) + name + L".ran";
+}
 
 std::wstring FixtureFolder() { return freshen_testing::BuildFolder() + L"\\tests\\updater-addons"; }
 
@@ -42,13 +67,12 @@ class AddonRun : public testing::Test {
     ASSERT_TRUE(CopyFileW(freshen_testing::FreshenExe().c_str(), (install_ + L"\\ClstSvc.exe").c_str(), FALSE));
   }
   void TearDown() override {
-    for (const wchar_t* entry : {L"VelmoraFreshenRegistering", L"VelmoraFreshenSilent"}) {
-      RegDeleteKeyW(HKEY_LOCAL_MACHINE, (std::wstring(L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + entry).c_str());
-    }
+    for (const wchar_t* entry : kEntries) RegDeleteKeyW(HKEY_LOCAL_MACHINE, (kUninstallList + std::wstring(entry)).c_str());
   }
-  RunResult Freshen(const std::wstring& arguments) {
+  RunResult Freshen(const std::wstring& arguments, const std::wstring& workingFolder = {}) {
     return freshen_testing::RunCaptured(L"\"" + freshen_testing::FreshenExe() + L"\" " + arguments + L" /path:" + install_ +
-                                        L" /temp:" + temp_ + L" /embedded");
+                                            L" /temp:" + temp_ + L" /embedded",
+                                        60000, workingFolder);
   }
   std::wstring Installed(const std::wstring& relative) const { return install_ + L"\\" + relative; }
 
@@ -171,6 +195,90 @@ TEST_F(AddonRun, GetThenApplyInSeparateRuns) {
   EXPECT_EQ(ReadBytes(Installed(L"plugins\\sub\\sub.dll")), "sub addon 1");
   EXPECT_FALSE(Exists(temp_ + L"\\addons.json"));
   EXPECT_FALSE(Exists(temp_ + L"\\SubFiles"));
+}
+
+TEST_F(AddonRun, AnotherProductsUninstallEntryNeverRuns) {
+  // Another product, installed before the addon: its uninstaller would leave a mark.
+  const std::wstring marker = scratch_ / L"other-product-uninstalled.txt";
+  ASSERT_TRUE(SetUninstallString(L"VelmoraFreshenOtherProduct", L"cmd.exe /c echo ran> \"" + marker + L"\""));
+  // The signed Registering addon, its uninstallKey turned to that entry. Its installer runs,
+  // but the entry was there before it: that is no install of the addon.
+  PublishModifyAnswer(L"other-entry");
+  RunResult run = Freshen(L"modify /add:Registering");
+  EXPECT_EQ(run.exitCode, -14);
+  EXPECT_EQ(run.output, AddonDownloadOutput("Registering", {"payload.txt", "setup.cmd"}));
+  EXPECT_FALSE(Exists(Installed(L"addons\\Registering.json")));
+  run = Freshen(L"modify /remove:Registering");
+  EXPECT_EQ(run.exitCode, -11);
+  EXPECT_EQ(run.output, "");
+
+  // A record an earlier utility wrote for such a document, without the mark of an entry made
+  // by the installer: the entry is left as it is, and so is the record.
+  ASSERT_TRUE(WriteBytes(Installed(L"addons\\Registering.json"),
+                         R"({"id":"Registering","installer":"setup.cmd","uninstallKey":"HKEY_LOCAL_MACHINE\\SOFTWARE\\)"
+                         R"(Microsoft\\Windows\\CurrentVersion\\Uninstall\\VelmoraFreshenOtherProduct"})"));
+  run = Freshen(L"modify /remove:Registering");
+  EXPECT_EQ(run.exitCode, -14);
+  EXPECT_EQ(run.output, "Removing addon Registering\r\n");
+  EXPECT_TRUE(Exists(Installed(L"addons\\Registering.json")));
+
+  EXPECT_FALSE(Exists(marker));
+  EXPECT_FALSE(freshen::QueryUninstallString(EntryPath(L"VelmoraFreshenOtherProduct")).empty());
+}
+
+TEST_F(AddonRun, ProgramsPlantedInTheWorkingFolderNeverRun) {
+  // The utility started from a folder where someone put programs named as the system's own.
+  const std::wstring planted = scratch_ / L"planted";
+  ASSERT_TRUE(CreateDirectoryW(planted.c_str(), nullptr));
+  const std::wstring markerProgram = freshen_testing::BuildFolder() + L"\\tests\\freshen-fake-setup.exe";
+  const wchar_t* const names[] = {L"MsiExec.exe", L"reg.exe", L"cmd.exe"};
+  for (const wchar_t* name : names) {
+    ASSERT_TRUE(CopyFileW(markerProgram.c_str(), (planted + L"\\" + name).c_str(), FALSE));
+    DeleteFileW(MarkerOf(name).c_str());
+  }
+
+  // The ".cmd" installer's command shell runs "reg add"; the entry it registers runs
+  // "cmd.exe /c ...", whose script runs "reg delete": each the system's.
+  PublishModifyAnswer(L"modify");
+  const std::wstring registering = EntryPath(L"VelmoraFreshenRegistering");
+  RunResult run = Freshen(L"modify /add:Registering", planted);
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_FALSE(freshen::QueryUninstallString(registering).empty());
+  run = Freshen(L"modify /remove:Registering", planted);
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(freshen::QueryUninstallString(registering).empty());
+
+  // Entries as installers register them, by bare names, each made by its addon's installer
+  // as the addon's record says.
+  const std::wstring removeEntry = L"delete HKLM\\" + (kUninstallList + std::wstring(L"VelmoraFreshenBareName")) + L" /f";
+  struct Case {
+    const char* why;
+    std::wstring command;
+    long exitCode;  // -14: the entry is still there afterwards
+  };
+  const Case cases[] = {
+      {"the installer engine, as its packages register", L"MsiExec.exe /X{5A0C3E1D-7B2F-4C6A-9E8D-1F0B2C3D4E5F} /qn", -14},
+      {"a system program", L"reg.exe " + removeEntry, 0},
+      {"a system program without extension", L"reg " + removeEntry, 0},
+      {"the command shell, naming a program in turn", L"cmd.exe /c reg " + removeEntry, 0},
+  };
+  const std::string record =
+      R"({"id":"BareName","installer":"setup.exe","uninstallKey":"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\)"
+      R"(CurrentVersion\\Uninstall\\VelmoraFreshenBareName","createdUninstallKey":"HKEY_LOCAL_MACHINE\\SOFTWARE\\)"
+      R"(Microsoft\\Windows\\CurrentVersion\\Uninstall\\VelmoraFreshenBareName"})";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    ASSERT_TRUE(SetUninstallString(L"VelmoraFreshenBareName", c.command));
+    ASSERT_TRUE(WriteBytes(Installed(L"addons\\BareName.json"), record));
+    run = Freshen(L"modify /remove:BareName", planted);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+    EXPECT_EQ(run.output, "Removing addon BareName\r\n");
+    EXPECT_EQ(Exists(Installed(L"addons\\BareName.json")), c.exitCode < 0);
+  }
+  for (const wchar_t* name : names) {
+    EXPECT_FALSE(Exists(MarkerOf(name))) << testing::PrintToString(std::wstring(name));
+    DeleteFileW(MarkerOf(name).c_str());
+  }
 }
 
 }  // namespace

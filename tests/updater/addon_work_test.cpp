@@ -76,7 +76,7 @@ class AddonWork : public testing::Test {
     ASSERT_TRUE(CopyFileW(freshen_testing::FreshenExe().c_str(), (install_ + L"\\ClstSvc.exe").c_str(), FALSE));
   }
   void TearDown() override {
-    for (const wchar_t* entry : {L"VelmoraFreshenRegistering", L"VelmoraFreshenSilent"}) {
+    for (const wchar_t* entry : {L"VelmoraFreshenRegistering", L"VelmoraFreshenSilent", L"VelmoraFreshenOtherProduct"}) {
       RegDeleteKeyW(HKEY_LOCAL_MACHINE, (std::wstring(L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + entry).c_str());
     }
   }
@@ -235,6 +235,14 @@ TEST_F(AddonWork, AnInstallerThatRegistersIsRunAndRemovedThroughItsEntry) {
   EXPECT_FALSE(freshen::QueryUninstallString(entry).empty());
   EXPECT_TRUE(Exists(Installed(L"addons\\Registering.json")));
   EXPECT_TRUE(Exists(secure_ + L"\\Registering\\setup.cmd"));
+  // The record marks the entry as made by the addon's installer.
+  EXPECT_NE(Contents(L"addons\\Registering.json").find("\"createdUninstallKey\""), std::string::npos);
+
+  // Installed again: its entry is there before the installer runs, but the record says this
+  // addon's installer made it, so it still counts.
+  const WorkRun again = Run(L"modify", L"addons.json", {L"Registering"});
+  EXPECT_EQ(again.work.result, 0);
+  EXPECT_NE(Contents(L"addons\\Registering.json").find("\"createdUninstallKey\""), std::string::npos);
 
   const WorkRun removal = Run(L"modify", L"", {}, {L"registering"});
   EXPECT_EQ(removal.work.result, 0);
@@ -463,6 +471,55 @@ TEST_F(AddonWork, AnUninstallKeyOutsideTheUninstallListIsNoEntry) {
   RegDeleteKeyW(HKEY_LOCAL_MACHINE, key.c_str());
   EXPECT_EQ(removal.work.result, 0);  // no entry: nothing to run
   EXPECT_FALSE(Exists(marker));
+}
+
+TEST_F(AddonWork, AnotherProductsEntryIsNeverRun) {
+  // Another product's entry, there before any addon installer ran; its command leaves a mark.
+  const std::wstring other = std::wstring(kUninstallList) + L"VelmoraFreshenOtherProduct";
+  const std::wstring marker = base_ + L"\\other-product-ran.txt";
+  {
+    UniqueKey created;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, other.substr(other.find(L'\\') + 1).c_str(), 0, nullptr, 0, KEY_WRITE,
+                              nullptr, created.Put(), nullptr),
+              ERROR_SUCCESS);
+    const std::wstring command = L"cmd.exe /c echo ran> \"" + marker + L"\"";
+    ASSERT_EQ(RegSetValueExW(created.Get(), L"UninstallString", 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+                             static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+  }
+
+  // A document that turns the signed Registering addon to that entry (and claims it as made by
+  // the installer): the installer ran, but the entry is not its install, so there is no record.
+  WorkRun run = Run(L"modify", L"addons-other-entry.json", {L"Registering"});
+  EXPECT_EQ(run.work.result, -14);
+  EXPECT_FALSE(Exists(Installed(L"addons\\Registering.json")));
+  run = Run(L"install", L"addons-other-entry.json", {L"Registering"});
+  EXPECT_EQ(run.work.result, 0);  // no failure of an "install" run, and still no record
+  EXPECT_FALSE(Exists(Installed(L"addons\\Registering.json")));
+  EXPECT_EQ(Run(L"modify", L"", {}, {L"Registering"}).work.result, -11);
+
+  // Records that name the entry without the installer having made it: nothing runs, the
+  // entry is still there, and the record stays.
+  const std::string otherKey = R"("uninstallKey":"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VelmoraFreshenOtherProduct")";
+  const struct {
+    const char* why;
+    std::string record;
+  } records[] = {
+      {"a record written before entries were marked", R"({"id":"other","installer":"s.exe",)" + otherKey + "}"},
+      {"a mark of another entry",
+       R"({"id":"other","installer":"s.exe",)" + otherKey +
+           R"(,"createdUninstallKey":"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VelmoraFreshenRegistering"})"},
+  };
+  for (const auto& c : records) {
+    SCOPED_TRACE(c.why);
+    ASSERT_TRUE(WriteBytes(install_ + L"\\addons\\other.json", c.record));
+    const WorkRun removal = Run(L"modify", L"", {}, {L"other"});
+    EXPECT_EQ(removal.work.result, -14);
+    EXPECT_EQ(removal.output, "Removing addon other\r\n");
+    EXPECT_TRUE(Exists(Installed(L"addons\\other.json")));
+  }
+  EXPECT_FALSE(Exists(marker));
+  EXPECT_FALSE(freshen::QueryUninstallString(other).empty());
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ std::string PatternBytes(size_t size) {
   return bytes;
 }
 
-RunResult RunCaptured(const std::wstring& commandLine, unsigned long timeoutMs) {
+RunResult RunCaptured(const std::wstring& commandLine, unsigned long timeoutMs, const std::wstring& workingFolder) {
   RunResult result;
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
   freshen::UniqueHandle readEnd, writeEnd, inputRead, inputWrite;
@@ -41,7 +41,10 @@ RunResult RunCaptured(const std::wstring& commandLine, unsigned long timeoutMs) 
   si.hStdError = writeEnd.Get();
   PROCESS_INFORMATION pi = {};
   std::wstring line = commandLine;
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) return result;
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                      workingFolder.empty() ? nullptr : workingFolder.c_str(), &si, &pi)) {
+    return result;
+  }
   freshen::UniqueHandle process(pi.hProcess), thread(pi.hThread);
   writeEnd.Reset();
   inputRead.Reset();

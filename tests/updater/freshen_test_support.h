@@ -26,8 +26,10 @@ struct RunResult {
   long exitCode = -1000;  // -1000: it did not start or did not end in time
   std::string output;     // standard output and standard error
 };
-// Runs a command line with its standard streams on pipes and waits for it.
-RunResult RunCaptured(const std::wstring& commandLine, unsigned long timeoutMs = 60000);
+// Runs a command line with its standard streams on pipes and waits for it; in workingFolder
+// when one is given, else in the test's own.
+RunResult RunCaptured(const std::wstring& commandLine, unsigned long timeoutMs = 60000,
+                      const std::wstring& workingFolder = {});
 
 // What the utility prints for one addon it adds: the addon's files downloaded one by one (as
 // the addon document lists them), then "Installing addon ID": all that an installer addon prints.

@@ -10,10 +10,11 @@ addon documents (the server's "addons" member), each signed with tools/freshen-s
   addons-v2.json       a later SubFiles: one file changed, one added, one dropped
   addons-other-key.json  SubFiles signed by another key
   addons-no-list.json  an addon document without "list"
+  addons-other-entry.json  Registering with its uninstallKey turned to another product's entry
   confined-<n>.json    one addon each with a path that would leave its folder (signed)
   confined.txt         one line per confined-<n>.json: n, the field, its value
   answer-*.json        whole server answers for runs of Freshen.exe: "modify" (the catalog),
-                       "other-key", "no-list", and "install" (a one-file release and the catalog)
+                       "other-key", "no-list", "other-entry", and "install" (a one-file release and the catalog)
 """
 import hashlib
 import json
@@ -132,6 +133,15 @@ def main(out, www, setup_exe):
     release = {"version": "1.0.0", "update": 1,
                "files": fx.files("release", {"addon-test-core.txt": "the release's own file"})}
     answer("install", {"release": release, "addons": load("addons.json")})
+
+    # The signed Registering addon with its uninstallKey turned to another product's entry (the
+    # signature covers only the file list), claiming that entry as made by its installer.
+    other_entry = dict(next(a for a in load("addons.json")["list"] if a["id"] == "Registering"))
+    other_entry["uninstallKey"] = UNINSTALL + "VelmoraFreshenOtherProduct"
+    other_entry["createdUninstallKey"] = other_entry["uninstallKey"]
+    with open(os.path.join(out, "addons-other-entry.json"), "w", encoding="ascii") as f:
+        json.dump({"list": [other_entry]}, f, ensure_ascii=True, separators=(",", ":"))
+    answer("other-entry", {"addons": load("addons-other-entry.json")})
     subprocess.run([SIGN, "files", KEY, os.path.join(out, "answer-install.json"), "--object", "release"], check=True)
 
     # Each refused value in an addon that is otherwise fine and validly signed.

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <vector>
+
 #include "updater/addons/addon_paths.h"
 #include "updater/addons/addon_platform.h"
 #include "updater/addons/addon_staging.h"
@@ -25,6 +27,35 @@ bool FileIsThere(const std::wstring& path) {
 // means the install folder itself.
 std::wstring AddonFolder(const std::wstring& installFolder, const std::wstring& installPath) {
   return installPath == L"\\" ? installFolder : installFolder + installPath;
+}
+
+// A file, not a folder: only a file can be started.
+bool IsProgramFile(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool IsSpace(wchar_t c) { return c == L' ' || c == L'\t'; }
+
+// "X:\..." or "\\...": a path that does not depend on a working folder or a current drive.
+bool IsFullPath(const std::wstring& path) {
+  const auto separator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+  if (path.size() >= 3 && ((path[0] | 0x20) >= L'a' && (path[0] | 0x20) <= L'z') && path[1] == L':' && separator(path[2])) {
+    return true;
+  }
+  return path.size() >= 2 && separator(path[0]) && separator(path[1]);
+}
+
+bool IsBareName(const std::wstring& name) {
+  return !name.empty() && name.find_first_of(L"\\/:") == std::wstring::npos;
+}
+
+// The file a program name stands for: ".exe" is added when its last part has no extension.
+std::wstring WithProgramExtension(const std::wstring& name) {
+  const size_t lastPart = name.find_last_of(L"\\/");
+  const size_t dot = name.rfind(L'.');
+  const bool hasExtension = dot != std::wstring::npos && (lastPart == std::wstring::npos || dot > lastPart);
+  return hasExtension ? name : name + L".exe";
 }
 
 std::wstring SystemFolder() {
@@ -78,6 +109,37 @@ InstallerCommand InstallerCommandFor(const std::wstring& installerPath, const st
   return {installerPath, L"\"" + installerPath + L"\""};
 }
 
+std::optional<InstallerCommand> UninstallerCommandFor(const std::wstring& command, const std::wstring& systemFolder,
+                                                      const std::function<bool(const std::wstring&)>& isFile) {
+  size_t start = 0;
+  while (start < command.size() && IsSpace(command[start])) ++start;
+  if (start == command.size()) return std::nullopt;
+  // The names the command may mean, the most likely first: a quoted name is one name; an
+  // unquoted one ends at a space, and a full path with spaces in it may end at any of them.
+  std::vector<std::wstring> names;
+  if (command[start] == L'"') {
+    const size_t close = command.find(L'"', start + 1);
+    names.push_back(command.substr(start + 1, close == std::wstring::npos ? std::wstring::npos : close - start - 1));
+  } else {
+    for (size_t end = start; end <= command.size(); ++end) {
+      if (end == command.size() || IsSpace(command[end])) names.insert(names.begin(), command.substr(start, end - start));
+    }
+  }
+  const std::wstring& first = names.back();  // up to the first space, or the quoted name
+  if (IsBareName(first)) {
+    if (systemFolder.empty()) return std::nullopt;
+    const std::wstring program = systemFolder + L"\\" + WithProgramExtension(first);
+    if (!isFile(program)) return std::nullopt;
+    return InstallerCommand{program, command};
+  }
+  for (const std::wstring& name : names) {
+    if (!IsFullPath(name)) continue;
+    const std::wstring program = WithProgramExtension(name);
+    if (isFile(program)) return InstallerCommand{program, command};
+  }
+  return std::nullopt;
+}
+
 std::wstring InstallerEnvironment(const wchar_t* environment, const std::wstring& installFolder) {
   std::wstring block;
   if (environment) {
@@ -93,7 +155,7 @@ std::wstring InstallerEnvironment(const wchar_t* environment, const std::wstring
 
 namespace {
 
-int RunInstaller(SAddon& addon, const AddonFolders& folders) {
+int RunInstaller(SAddon& addon, const AddonFolders& folders, const std::wstring& earlierEntry) {
   const std::wstring staging = MakeStagingFolder(folders.secureFolder, addon.id);
   for (auto& [path, file] : addon.files) file.state = 2;
   std::optional<std::vector<CheckedFile>> checked =
@@ -107,6 +169,11 @@ int RunInstaller(SAddon& addon, const AddonFolders& folders) {
   // Only a file that was just checked is started; an installer outside the file list could be
   // anything left in the staging folder.
   if (!IsListedInstaller(addon)) return kAddonInstallerFailed;
+  // An entry that is there before the installer runs is not its install (unless this addon's
+  // installer made it the last time): the document naming the key is covered by no signature,
+  // and a removal later runs whatever command the entry holds.
+  const bool someoneElsesEntry = !addon.uninstallKey.empty() && !QueryUninstallString(addon.uninstallKey).empty() &&
+                                 !IsSameRegistryKey(earlierEntry, addon.uninstallKey);
   UniqueEnvironment inherited(GetEnvironmentStringsW());
   std::wstring environment = InstallerEnvironment(inherited.Get(), folders.installFolder);
   const InstallerCommand command = InstallerCommandFor(staging + L"\\" + addon.installer, SystemFolder());
@@ -114,21 +181,26 @@ int RunInstaller(SAddon& addon, const AddonFolders& folders) {
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION started = {};
+  // Started in its staging folder: the command shell of a ".cmd" installer looks for every
+  // program it names in its working folder first, and only the addon's checked files are there.
   if (!CreateProcessW(command.application.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                      CREATE_UNICODE_ENVIRONMENT, environment.data(), nullptr, &startup, &started)) {
+                      CREATE_UNICODE_ENVIRONMENT, environment.data(), staging.c_str(), &startup, &started)) {
     return kAddonInstallerFailed;
   }
   checked->clear();  // the installer runs: the copies may be used as it likes from now on
   WaitAndClose(started);
-  if (!addon.uninstallKey.empty() && QueryUninstallString(addon.uninstallKey).empty()) return kAddonInstallerFailed;
+  if (addon.uninstallKey.empty()) return 0;
+  if (QueryUninstallString(addon.uninstallKey).empty() || someoneElsesEntry) return kAddonInstallerFailed;
+  addon.createdUninstallKey = addon.uninstallKey;
   return 0;
 }
 
 }  // namespace
 
-int InstallAddon(SAddon& addon, const AddonFolders& folders) {
+int InstallAddon(SAddon& addon, const AddonFolders& folders, const std::wstring& earlierEntry) {
+  addon.createdUninstallKey.clear();  // only an installer that runs now can make an entry its own
   if (!addon.installer.empty() && FileIsThere(folders.tempFolder + L"\\" + addon.id + L"\\" + addon.installer)) {
-    return RunInstaller(addon, folders);
+    return RunInstaller(addon, folders, earlierEntry);
   }
   if (addon.installPath.empty()) return kAddonNoInstallPath;
   CreateSubfolders(folders.installFolder, addon.installPath);
@@ -138,12 +210,22 @@ int InstallAddon(SAddon& addon, const AddonFolders& folders) {
 
 int UninstallAddon(const SAddon& record, const std::wstring& installFolder) {
   if (!record.uninstallKey.empty()) {
-    std::wstring command = QueryUninstallString(record.uninstallKey);
+    const std::wstring command = QueryUninstallString(record.uninstallKey);
     if (command.empty()) return 0;
+    // Another product's entry (named by a changed document, or in a record that predates the
+    // mark) is left alone: it is still there, as after an uninstaller that failed.
+    if (!IsSameRegistryKey(record.createdUninstallKey, record.uninstallKey)) return kAddonInstallerFailed;
+    const std::wstring systemFolder = SystemFolder();
+    const std::optional<InstallerCommand> program = UninstallerCommandFor(command, systemFolder, IsProgramFile);
+    if (!program) return kAddonInstallerFailed;
+    std::wstring commandLine = program->commandLine;
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started = {};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started)) {
+    // In the system folder: a command shell or installer engine started here looks for the
+    // programs it names in its working folder first.
+    if (!CreateProcessW(program->application.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        systemFolder.c_str(), &startup, &started)) {
       return kAddonInstallerFailed;
     }
     WaitAndClose(started);

@@ -126,4 +126,9 @@ std::wstring QueryUninstallString(const std::wstring& uninstallKey) {
   return QueryRegistryText(uninstallKey, L"UninstallString");
 }
 
+bool IsSameRegistryKey(const std::wstring& a, const std::wstring& b) {
+  return !a.empty() && a.size() == b.size() &&
+         CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
 }  // namespace freshen

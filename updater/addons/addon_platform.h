@@ -38,5 +38,8 @@ std::wstring QueryRegistryText(const std::wstring& keyPath, const std::wstring& 
 bool IsUninstallEntryKey(const std::wstring& keyPath);
 // The entry's "UninstallString", or "" when there is none or the key is no uninstall entry.
 std::wstring QueryUninstallString(const std::wstring& uninstallKey);
+// True when both name the same registry key (letter case ignored, as the registry does); an
+// empty path names none.
+bool IsSameRegistryKey(const std::wstring& a, const std::wstring& b);
 
 }  // namespace freshen

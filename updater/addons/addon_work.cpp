@@ -63,7 +63,7 @@ void AddItem(AddonRun& work, AddonMap& map, const std::wstring& item) {
   } else {
     Print(L"Installing addon " + item);
   }
-  const int rc = InstallAddon(addon, work.folders);
+  const int rc = InstallAddon(addon, work.folders, installed ? installed->createdUninstallKey : std::wstring());
   if (rc >= 0) {
     StoreFile(AddonRecordPath(work.folders.installFolder, addon.id), JsonFileText(AddonRecord(addon)));
     DeleteTree(work.folders.tempFolder + L"\\", addon.id + L"\\", true);

@@ -3,6 +3,8 @@
 namespace freshen {
 namespace {
 
+const wchar_t kCreatedUninstallKey[] = L"createdUninstallKey";
+
 std::wstring StringMember(const JsonValue& object, const std::wstring& key) {
   const JsonValue* value = object.Member(key);
   return value ? value->String() : std::wstring();
@@ -82,9 +84,12 @@ SAddon ReadAddon(const JsonValue& object, const std::wstring& coreArch, const st
   addon.installPath = StringMember(object, SelectKey(object, L"installPath", coreArch, agentArch, framework));
   addon.installer = StringMember(object, SelectKey(object, L"installer", coreArch, agentArch, framework));
   addon.uninstallKey = StringMember(object, SelectKey(object, L"uninstallKey", coreArch, agentArch, framework));
+  addon.createdUninstallKey = StringMember(object, kCreatedUninstallKey);
   if (const auto* members = std::get_if<JsonObject>(&object.data)) {
     for (const auto& [key, value] : *members) {
-      if (key.find(L'-') == std::wstring::npos) addon.members.emplace(key, value);
+      // The mark of an entry the installer made is the install's own word: a document's member
+      // of that name is not carried into a record.
+      if (key.find(L'-') == std::wstring::npos && key != kCreatedUninstallKey) addon.members.emplace(key, value);
     }
   }
   return addon;
@@ -118,6 +123,7 @@ JsonValue AddonRecord(const SAddon& addon) {
   if (!addon.installPath.empty()) record[L"installPath"] = Text(addon.installPath);
   if (!addon.installer.empty()) record[L"installer"] = Text(addon.installer);
   if (!addon.uninstallKey.empty()) record[L"uninstallKey"] = Text(addon.uninstallKey);
+  if (!addon.createdUninstallKey.empty()) record[kCreatedUninstallKey] = Text(addon.createdUninstallKey);
   for (const auto& [key, value] : addon.members) record.emplace(key, value);  // keeps what is there
   JsonValue value;
   value.data = std::move(record);

@@ -21,6 +21,9 @@ struct SAddon {
   std::wstring installPath;   // relative to the install folder, with a leading backslash
   std::wstring installer;     // file name of the addon's installer among its files
   std::wstring uninstallKey;  // HKEY_LOCAL_MACHINE\... key of the installer's uninstall entry
+  // Records only: the uninstallKey once the addon's own installer made that entry (it was not
+  // there before the installer ran). Set by the install, never taken over from a document.
+  std::wstring createdUninstallKey;
 };
 
 // Addons by their id with A to Z lower-cased, in key order.
