@@ -11,7 +11,7 @@
 #include "tests/support/scratch.h"
 #include "tests/updater/freshen_test_support.h"
 #include "tests/updater/release_test_support.h"
-#include "updater/addon_platform.h"
+#include "updater/addons/addon_platform.h"
 
 using freshen_testing::AddonDownloadOutput;
 using freshen_testing::FileAddonOutput;
