@@ -12,7 +12,7 @@
 
 #include "shared/handles.h"
 #include "standins/cloister/install.h"
-#include "tests/support/local_memory.h"
+#include "owners/kernel.h"
 #include "tests/support/scratch.h"
 #include "tests/support/unix_link.h"
 #include "tests/updater/freshen_test_support.h"
@@ -83,7 +83,7 @@ class AsSystem {
     users.Trustee.ptstrName = reinterpret_cast<wchar_t*>(everyone);
     PACL shared = nullptr;
     if (SetEntriesInAclW(1, &users, dacl, &shared) != ERROR_SUCCESS) return;
-    const testing_support::UniqueLocalMemory sharedOwner(shared);
+    const owners::UniqueLocalMemory sharedOwner(shared);
     SetNamedSecurityInfoW(folder.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, shared, nullptr);
   }
   ~AsSystem() {
@@ -99,7 +99,7 @@ class AsSystem {
 
  private:
   std::optional<std::wstring> tmp_, temp_;
-  testing_support::UniqueLocalMemory descriptor_;
+  owners::UniqueLocalMemory descriptor_;
   PACL dacl_ = nullptr;
 };
 

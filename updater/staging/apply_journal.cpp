@@ -5,6 +5,7 @@
 #include "updater/documents/json.h"
 #include "updater/system/native_file.h"
 #include "updater/system/owner.h"
+#include "updater/documents/confined_path.h"
 #include "updater/system/folder_tree.h"
 #include "updater/staging/secure_folder.h"
 
