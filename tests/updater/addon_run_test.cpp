@@ -74,6 +74,32 @@ class AddonRun : public testing::Test {
                                             L" /temp:" + temp_ + L" /embedded",
                                         60000, workingFolder);
   }
+  // The same with the standard streams on the null device; the exit code, or -1000. The
+  // system's installer engine opens windows, and under Wine the first window of a prefix starts
+  // its desktop process, which keeps the standard handles it was given: a pipe would not end.
+  long FreshenQuietly(const std::wstring& arguments, const std::wstring& workingFolder) {
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    const UniqueFile null(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                      OPEN_EXISTING, 0, nullptr));
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = si.hStdOutput = si.hStdError = null.Get();
+    PROCESS_INFORMATION pi = {};
+    std::wstring line = L"\"" + freshen_testing::FreshenExe() + L"\" " + arguments + L" /path:" + install_ + L" /temp:" + temp_ +
+                        L" /embedded";
+    if (!null || !CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, workingFolder.c_str(), &si, &pi)) {
+      return -1000;
+    }
+    const UniqueHandle process(pi.hProcess), thread(pi.hThread);
+    if (WaitForSingleObject(process.Get(), 60000) != WAIT_OBJECT_0) {
+      TerminateProcess(process.Get(), 1);
+      return -1000;
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(process.Get(), &code);
+    return static_cast<long>(code);
+  }
   std::wstring Installed(const std::wstring& relative) const { return install_ + L"\\" + relative; }
 
   ScratchFolder scratch_;
@@ -197,18 +223,33 @@ TEST_F(AddonRun, GetThenApplyInSeparateRuns) {
   EXPECT_FALSE(Exists(temp_ + L"\\SubFiles"));
 }
 
+// The step "apply" of an addon run from a stored addon document (TempFolder\addons.json) whose
+// Registering addon is already downloaded: no server is asked.
+void StoreRegisteringForApply(const std::wstring& temp, const std::wstring& document) {
+  CreateDirectoryW(temp.c_str(), nullptr);
+  ASSERT_TRUE(CopyFileW((FixtureFolder() + L"\\" + document).c_str(), (temp + L"\\addons.json").c_str(), FALSE));
+  CreateDirectoryW((temp + L"\\Registering").c_str(), nullptr);
+  for (const wchar_t* file : {L"setup.cmd", L"payload.txt"}) {
+    const std::wstring served = freshen_testing::ServerRoot() + L"\\addon-fixtures\\Registering\\" + file;
+    ASSERT_TRUE(CopyFileW(served.c_str(), (temp + L"\\Registering\\" + file).c_str(), FALSE));
+  }
+}
+
+const char kRegisteringApplied[] = "Downloading addon Registering\r\nDownloading\r\nInstalling addon Registering\r\n";
+
 TEST_F(AddonRun, AnotherProductsUninstallEntryNeverRuns) {
   // Another product, installed before the addon: its uninstaller would leave a mark.
   const std::wstring marker = scratch_ / L"other-product-uninstalled.txt";
   ASSERT_TRUE(SetUninstallString(L"VelmoraFreshenOtherProduct", L"cmd.exe /c echo ran> \"" + marker + L"\""));
-  // The signed Registering addon, its uninstallKey turned to that entry. Its installer runs,
-  // but the entry was there before it: that is no install of the addon.
-  PublishModifyAnswer(L"other-entry");
-  RunResult run = Freshen(L"modify /add:Registering");
+  // The signed Registering addon, its uninstallKey turned to that entry (and claimed as made
+  // by its installer). Its installer runs, but the entry was there before it: no install.
+  StoreRegisteringForApply(temp_, L"addons-other-entry.json");
+  RunResult run = Freshen(L"modify /step:apply /add:Registering");
   EXPECT_EQ(run.exitCode, -14);
-  EXPECT_EQ(run.output, AddonDownloadOutput("Registering", {"payload.txt", "setup.cmd"}));
+  EXPECT_EQ(run.output, kRegisteringApplied);
+  EXPECT_TRUE(Exists(Installed(L"VelmoraFreshenRegistering-payload.txt")));  // it did run
   EXPECT_FALSE(Exists(Installed(L"addons\\Registering.json")));
-  run = Freshen(L"modify /remove:Registering");
+  run = Freshen(L"modify /step:apply /remove:Registering");
   EXPECT_EQ(run.exitCode, -11);
   EXPECT_EQ(run.output, "");
 
@@ -217,7 +258,7 @@ TEST_F(AddonRun, AnotherProductsUninstallEntryNeverRuns) {
   ASSERT_TRUE(WriteBytes(Installed(L"addons\\Registering.json"),
                          R"({"id":"Registering","installer":"setup.cmd","uninstallKey":"HKEY_LOCAL_MACHINE\\SOFTWARE\\)"
                          R"(Microsoft\\Windows\\CurrentVersion\\Uninstall\\VelmoraFreshenOtherProduct"})"));
-  run = Freshen(L"modify /remove:Registering");
+  run = Freshen(L"modify /step:apply /remove:Registering");
   EXPECT_EQ(run.exitCode, -14);
   EXPECT_EQ(run.output, "Removing addon Registering\r\n");
   EXPECT_TRUE(Exists(Installed(L"addons\\Registering.json")));
@@ -239,14 +280,17 @@ TEST_F(AddonRun, ProgramsPlantedInTheWorkingFolderNeverRun) {
 
   // The ".cmd" installer's command shell runs "reg add"; the entry it registers runs
   // "cmd.exe /c ...", whose script runs "reg delete": each the system's.
-  PublishModifyAnswer(L"modify");
+  StoreRegisteringForApply(temp_, L"addons.json");
   const std::wstring registering = EntryPath(L"VelmoraFreshenRegistering");
-  RunResult run = Freshen(L"modify /add:Registering", planted);
-  EXPECT_EQ(run.exitCode, 0) << run.output;
+  RunResult run = Freshen(L"modify /step:apply /add:Registering", planted);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.output, kRegisteringApplied);
   EXPECT_FALSE(freshen::QueryUninstallString(registering).empty());
-  run = Freshen(L"modify /remove:Registering", planted);
-  EXPECT_EQ(run.exitCode, 0) << run.output;
+  run = Freshen(L"modify /step:apply /remove:Registering", planted);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.output, "Removing addon Registering\r\n");
   EXPECT_TRUE(freshen::QueryUninstallString(registering).empty());
+  EXPECT_FALSE(Exists(Installed(L"VelmoraFreshenRegistering-payload.txt")));
 
   // Entries as installers register them, by bare names, each made by its addon's installer
   // as the addon's record says.
@@ -270,9 +314,7 @@ TEST_F(AddonRun, ProgramsPlantedInTheWorkingFolderNeverRun) {
     SCOPED_TRACE(c.why);
     ASSERT_TRUE(SetUninstallString(L"VelmoraFreshenBareName", c.command));
     ASSERT_TRUE(WriteBytes(Installed(L"addons\\BareName.json"), record));
-    run = Freshen(L"modify /remove:BareName", planted);
-    EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
-    EXPECT_EQ(run.output, "Removing addon BareName\r\n");
+    EXPECT_EQ(FreshenQuietly(L"modify /step:apply /remove:BareName", planted), c.exitCode);
     EXPECT_EQ(Exists(Installed(L"addons\\BareName.json")), c.exitCode < 0);
   }
   for (const wchar_t* name : names) {
