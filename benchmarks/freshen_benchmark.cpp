@@ -33,15 +33,13 @@ using benchmarks::Seconds;
 constexpr size_t kSize = size_t{256} * 1024 * 1024;
 constexpr double kMemoryAimMb = 32;
 
-// The process's private memory now, and its peak where the system keeps one.
+// The process's private memory now (its pagefile-backed commit; under Wine its resident
+// anonymous memory), or its peak where the system keeps one. Wine leaves PrivateUsage at 0.
 size_t PrivateBytes(bool peak) {
-  PROCESS_MEMORY_COUNTERS_EX counters = {};
+  PROCESS_MEMORY_COUNTERS counters = {};
   counters.cb = sizeof counters;
-  if (!GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
-                            sizeof counters)) {
-    return 0;
-  }
-  return peak ? counters.PeakPagefileUsage : counters.PrivateUsage;
+  if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return 0;
+  return peak ? counters.PeakPagefileUsage : counters.PagefileUsage;
 }
 
 struct StreamedDownload {
@@ -128,6 +126,9 @@ int wmain() {
     std::printf("FetchUrl did not deliver the body\n");
     return 1;
   }
+  // What holding the body costs, for comparison with the streamed download (the pattern bytes
+  // are held besides).
+  const size_t wholeHeld = PrivateBytes(false);
   // The whole-body file download: the fetch above, then its hash and its file.
   start = std::chrono::steady_clock::now();
   const bool wholeHashed = freshen::HashBytes(*body) == inMemory;
@@ -152,5 +153,7 @@ int wmain() {
   const double peakMb = static_cast<double>(streamed.peakPrivate) / (1024 * 1024);
   std::printf("%-*s %8.1f MB peak private memory  (aim at most %.0f MB: %s)\n", 44, "file download streamed, 256 MB",
               peakMb, kMemoryAimMb, peakMb <= kMemoryAimMb ? "met" : "MISSED");
+  std::printf("%-*s %8.1f MB private memory, the pattern bytes included\n", 44, "file download whole body, 256 MB",
+              static_cast<double>(wholeHeld) / (1024 * 1024));
   return 0;
 }
