@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "fuzz/engine/files.h"
+#include "shared/files.h"
 
 namespace fuzz {
 
@@ -126,7 +127,7 @@ std::wstring ReportFailure(const std::string& kind, const std::string& problem, 
                            const std::wstring& label) {
   const GuardSettings& settings = State().settings;
   std::wstring path = settings.saveFolder + L"\\" + std::wstring(kind.begin(), kind.end()) + L"-" + HashName(input);
-  if (!WriteBytes(path, input)) path.clear();
+  if (!WriteWholeFile(path, input)) path.clear();
   fprintf(stderr, "fuzz %s: %s on %s (seed %llu, %zu bytes): %s\n  input saved to %s\n",
           Narrow(settings.targetName).c_str(), kind.c_str(), Narrow(label).c_str(),
           static_cast<unsigned long long>(settings.seed), input.size(), problem.c_str(),

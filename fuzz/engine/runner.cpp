@@ -11,6 +11,7 @@
 #include "fuzz/engine/files.h"
 #include "fuzz/engine/guard.h"
 #include "fuzz/engine/mutator.h"
+#include "tests/support/scratch.h"
 
 namespace fuzz {
 
@@ -118,7 +119,7 @@ namespace {
 
 int RunStages(const FuzzTarget& target, const FuzzOptions& options) {
   for (const std::wstring& path : options.replayFiles) {
-    const std::optional<std::string> bytes = ReadBytes(path);
+    const std::optional<std::string> bytes = testing_support::ReadFileBytes(path);
     if (!bytes) {
       fwprintf(stderr, L"fuzz %ls: cannot read %ls\n", target.name.c_str(), path.c_str());
       return kExitUsage;
@@ -136,7 +137,7 @@ int RunStages(const FuzzTarget& target, const FuzzOptions& options) {
   source.maxLength = target.maxLength;
   for (const std::wstring& folder : options.inputFolders) {
     for (const std::wstring& path : ListFiles(folder)) {
-      std::optional<std::string> bytes = ReadBytes(path);
+      std::optional<std::string> bytes = testing_support::ReadFileBytes(path);
       if (!bytes) continue;
       if (!RunWithAmplified(target, options, *bytes, L"file " + path, true)) return 1;
       source.corpus.push_back(std::move(*bytes));

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "fuzz/engine/files.h"
 #include "fuzz/engine/runner.h"
+#include "shared/files.h"
 #include "shared/settings.h"
 
 namespace {
@@ -33,7 +33,7 @@ std::string CheckName(const std::wstring& name) {
 
 std::string CheckSettings(const std::string& input) {
   const std::wstring path = NextFilePath();
-  if (!fuzz::WriteBytes(path, input)) return "the settings file could not be written";
+  if (!WriteWholeFile(path, input)) return "the settings file could not be written";
   const Settings settings = LoadSettingsFrom(path);
   DeleteFileW(path.c_str());
   if (settings.characterCount < kMinCharacters || settings.characterCount > kMaxCharacters) {

@@ -15,6 +15,7 @@
 #include "standins/cloister/platform_layout.h"
 #include "standins/common/box_view.h"
 #include "standins/common/platform_files.h"
+#include "tests/support/scratch.h"
 
 namespace standin {
 
@@ -98,7 +99,7 @@ void EndProgramsRunningFrom(const std::wstring& folder) {
 bool UninstallStandinPlatform(const std::wstring& folder) {
   EndProgramsRunningFrom(folder);
   const bool removed = RemoveStandinService();
-  if (FolderExists(folder)) RemoveFolderTree(folder);
+  if (FolderExists(folder)) testing_support::RemoveTree(folder);
   const bool menuGone = RemoveClassicStartMenu();
   const bool entryGone = RemoveClassicUninstallEntry();
   return removed && !FolderExists(folder) && menuGone && entryGone;

@@ -11,6 +11,7 @@
 #include "shared/text.h"
 #include "standins/common/box_tag.h"
 #include "standins/common/platform_files.h"
+#include "tests/support/scratch.h"
 
 namespace standin {
 
@@ -223,29 +224,9 @@ bool WriteBoxedRegistryDword(const std::wstring& subkey, const std::wstring& nam
 
 namespace standin {
 
-bool RemoveFolderTree(const std::wstring& path) {
-  WIN32_FIND_DATAW data = {};
-  UniqueFind find(FindFirstFileW(JoinPath(path, L"*").c_str(), &data));
-  if (find) {
-    do {
-      const std::wstring name = data.cFileName;
-      if (name == L"." || name == L"..") continue;
-      const std::wstring child = JoinPath(path, name);
-      if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        RemoveFolderTree(child);
-      } else {
-        SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileW(child.c_str());
-      }
-    } while (FindNextFileW(find.Get(), &data));
-  }
-  find.Reset();
-  return RemoveDirectoryW(path.c_str()) != 0;
-}
-
 void RemoveBoxContents(const std::wstring& platformFolder, const std::wstring& box) {
   const std::wstring root = BoxRoot(platformFolder, box);
-  if (FolderExists(root)) RemoveFolderTree(root);
+  if (FolderExists(root)) testing_support::RemoveTree(root);
   RegDeleteTreeW(HKEY_CURRENT_USER, BoxesRegistryKey(box).c_str());
   RegDeleteKeyW(HKEY_CURRENT_USER, BoxesRegistryKey(box).c_str());
 }

@@ -57,7 +57,5 @@ namespace standin {
 
 // Removes the box's file root and its registry values: what "delete_sandbox_silent" does.
 void RemoveBoxContents(const std::wstring& platformFolder, const std::wstring& box);
-// Removes a folder with everything in it.
-bool RemoveFolderTree(const std::wstring& path);
 
 }  // namespace standin

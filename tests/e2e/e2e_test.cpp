@@ -136,7 +136,7 @@ class EndToEnd : public testing::Test {
 
   void Start() { ASSERT_TRUE(launcher.Start()); }
   void Click(int id) { ClickAt(launcher.window, LauncherButtonRect(shown, id)); }
-  int ButtonStyle(int id) { return NearestStyle(ButtonFill(launcher.window, LauncherButtonRect(shown, id))); }
+  int ButtonStyle(int id) { return ui_testing::NearestButtonStyle(ButtonFill(launcher.window, LauncherButtonRect(shown, id))); }
   bool WaitForStyle(int id, int style, DWORD timeoutMs = 30000) {
     return WaitFor([&] { return ButtonStyle(id) == style; }, timeoutMs);
   }

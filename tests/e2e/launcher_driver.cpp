@@ -12,7 +12,6 @@
 #include "standins/cloister/install.h"
 #include "tests/launcher/stand_in_world.h"
 #include "tests/support/scratch.h"
-#include "ui/drawing.h"
 #include "ui/gdi.h"
 #include "ui/message_page.h"
 
@@ -218,21 +217,6 @@ COLORREF ButtonFill(HWND window, const RECT& rect) {
   const ui_testing::Pixels pixels = CaptureWindow(window);
   if (pixels.width == 0) return CLR_INVALID;
   return pixels.At(rect.left + 6, (rect.top + rect.bottom) / 2);
-}
-
-int NearestStyle(COLORREF fill) {
-  int best = ui::Plain;
-  int bestDistance = 256;
-  for (int style : {ui::Green, ui::Blue, ui::Grey, ui::Plain}) {
-    for (bool hovered : {false, true}) {
-      const int distance = ui_testing::ColourDistance(fill, ui::ButtonPaintColours(style, true, hovered, false).fill);
-      if (distance < bestDistance) {
-        bestDistance = distance;
-        best = style;
-      }
-    }
-  }
-  return best;
 }
 
 size_t LogSize() { return ReadTextFile(LogFilePath()).size(); }

@@ -75,8 +75,6 @@ ui_testing::Pixels CaptureWindow(HWND window);
 void SaveScreenshot(HWND window, const std::wstring& name);
 // The fill colour of a drawn button, sampled just inside its left edge at mid height.
 COLORREF ButtonFill(HWND window, const RECT& rect);
-// Which style a fill is nearest to, among Green, Blue, Grey and Plain (hover darkening allowed).
-int NearestStyle(COLORREF fill);
 
 // The lines the shared log gained since `offset` (a character offset taken with LogSize), without
 // their date, time and process prefix.

@@ -25,6 +25,7 @@ using platform_tests::EndProcess;
 using platform_tests::LogLinesSince;
 using platform_tests::LogMessage;
 using platform_tests::LogSize;
+using platform_tests::WaitForOneProcess;
 using standin::kStandinPlatformFolder;
 using testing_support::ScratchFolder;
 using Lines = std::vector<std::wstring>;
@@ -63,15 +64,6 @@ std::wstring NamedChild(const ScratchFolder& scratch, const std::wstring& name) 
   const std::wstring copy = scratch / name;
   CopyFileW(ChildProgram().c_str(), copy.c_str(), FALSE);
   return copy;
-}
-
-DWORD WaitForOneProcess(const std::wstring& exeName) {
-  for (int i = 0; i < 200; ++i) {
-    const std::vector<DWORD> ids = ListProcessIds(exeName);
-    if (!ids.empty()) return ids.front();
-    Sleep(25);
-  }
-  return 0;
 }
 
 class PlatformAdapter : public testing::Test {

@@ -12,16 +12,8 @@
 
 namespace {
 
+using platform_tests::WaitForOneProcess;
 using standin::kStandinPlatformFolder;
-
-DWORD WaitForOneProcess(const std::wstring& exeName) {
-  for (int i = 0; i < 200; ++i) {
-    const std::vector<DWORD> ids = ListProcessIds(exeName);
-    if (!ids.empty()) return ids.front();
-    Sleep(25);
-  }
-  return 0;
-}
 
 // Without the platform's library every process counts as outside the boxes and box roots are
 // the default ones; a library that appears later is loaded at the next call.

@@ -3,6 +3,7 @@
 #include "shared/handles.h"
 #include "shared/log.h"
 #include "shared/paths.h"
+#include "shared/process.h"
 #include "shared/text.h"
 #include "tests/support/scratch.h"
 
@@ -20,6 +21,15 @@ void EndProcess(DWORD processId) {
 bool IsProcessRunning(DWORD processId) {
   UniqueHandle process(OpenProcess(SYNCHRONIZE, FALSE, processId));
   return process && WaitForSingleObject(process.Get(), 0) == WAIT_TIMEOUT;
+}
+
+DWORD WaitForOneProcess(const std::wstring& exeName) {
+  for (int i = 0; i < 200; ++i) {
+    const std::vector<DWORD> ids = ListProcessIds(exeName);
+    if (!ids.empty()) return ids.front();
+    Sleep(25);
+  }
+  return 0;
 }
 
 DWORD StartProgram(const std::wstring& program, const std::wstring& arguments) {

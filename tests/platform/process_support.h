@@ -13,6 +13,9 @@ std::wstring ChildProgram();
 // Ends a process the test started, by its id, and waits for it to go.
 void EndProcess(DWORD processId);
 bool IsProcessRunning(DWORD processId);
+// The id of a running process of that file name, waiting up to five seconds for one to
+// appear; 0 when none did.
+DWORD WaitForOneProcess(const std::wstring& exeName);
 // Starts `program` with `arguments` without waiting; returns its id, 0 when it did not start.
 DWORD StartProgram(const std::wstring& program, const std::wstring& arguments);
 // The shared log's size now, and the lines appended after that size.

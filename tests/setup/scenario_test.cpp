@@ -455,21 +455,7 @@ std::wstring DpiTag() {
 
 void Shot(HWND window, const std::wstring& name) { e2e::SaveScreenshot(window, L"setup-6-" + name + DpiTag()); }
 
-int StyleAt(HWND window, const RECT& rect) {
-  const COLORREF fill = e2e::ButtonFill(window, rect);
-  int best = ui::Plain;
-  int bestDistance = 256;
-  for (int style : {ui::Green, ui::Blue, ui::Plain, ui::Red, ui::Grey}) {
-    for (bool hovered : {false, true}) {
-      const int distance = ui_testing::ColourDistance(fill, ui::ButtonPaintColours(style, true, hovered, false).fill);
-      if (distance < bestDistance) {
-        bestDistance = distance;
-        best = style;
-      }
-    }
-  }
-  return best;
-}
+int StyleAt(HWND window, const RECT& rect) { return ui_testing::NearestButtonStyle(e2e::ButtonFill(window, rect)); }
 
 bool WaitForHeight(HWND window, const Mirror& state, DWORD timeoutMs = 120000) {
   return WaitFor([&] { return ClientHeight(window) == state.Height(); }, timeoutMs);

@@ -49,16 +49,18 @@ bool RemoveTree(const std::wstring& path) {
   return RemoveDirectoryW(path.c_str()) != 0;
 }
 
-std::string ReadBytes(const std::wstring& path) {
+std::optional<std::string> ReadFileBytes(const std::wstring& path) {
   UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, 0, nullptr));
-  if (!file) return {};
+  if (!file) return std::nullopt;
   std::string bytes;
   char chunk[65536];
   DWORD read = 0;
   while (ReadFile(file.Get(), chunk, sizeof chunk, &read, nullptr) && read > 0) bytes.append(chunk, read);
   return bytes;
 }
+
+std::string ReadBytes(const std::wstring& path) { return ReadFileBytes(path).value_or(std::string()); }
 
 bool WriteBytes(const std::wstring& path, const std::string& bytes) {
   CreateFolders(ParentFolder(path));

@@ -1,6 +1,7 @@
 #pragma once
 // A scratch folder of one test, removed with everything in it when the test ends.
 
+#include <optional>
 #include <string>
 
 namespace testing_support {
@@ -21,7 +22,11 @@ class ScratchFolder {
 
 // A name no other test run uses at the same time (process id and a counter).
 std::wstring UniqueName(const std::wstring& stem);
+// Removes a file, or a folder with everything in it (read-only files too).
 bool RemoveTree(const std::wstring& path);
+// The file's bytes; nothing when it cannot be opened.
+std::optional<std::string> ReadFileBytes(const std::wstring& path);
+// The file's bytes; empty when it cannot be opened.
 std::string ReadBytes(const std::wstring& path);
 bool WriteBytes(const std::wstring& path, const std::string& bytes);
 // Runs a command line and waits; returns the exit code, or -1 when it did not start.

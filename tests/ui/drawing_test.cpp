@@ -96,6 +96,32 @@ struct Canvas {
   int width = 0;
 };
 
+// The tests that read a drawn button's style back from its pixels depend on this reader.
+TEST(NearestButtonStyle, ReadsEveryStyleBackFromItsFill) {
+  struct Case {
+    int style;
+    bool hovered;
+    const char* why;
+  };
+  const Case cases[] = {
+      {ui::Green, false, "the launcher's start buttons"},
+      {ui::Green, true, "hover darkens, and a hovered button keeps its style"},
+      {ui::Blue, false, "the setup's offer buttons"},
+      {ui::Blue, true, "hovered"},
+      {ui::Plain, false, "the default style"},
+      {ui::Plain, true, "hovered"},
+      {ui::Red, false, "a red button is read as red, not as the nearest of the others"},
+      {ui::Red, true, "hovered"},
+      {ui::Grey, false, "the busy and running buttons"},
+      {ui::Grey, true, "hovered"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const COLORREF fill = ui::ButtonPaintColours(c.style, true, c.hovered, false).fill;
+    EXPECT_EQ(ui_testing::NearestButtonStyle(fill), c.style);
+  }
+}
+
 TEST(DrawBanner, ShowsTheCentredBandOfThePicture) {
   ui::UniqueBitmap picture = BandedPicture();
   ASSERT_TRUE(picture);

@@ -6,6 +6,7 @@
 #include "shared/handles.h"
 #include "ui/app.h"
 #include "ui/dpi.h"
+#include "ui/drawing.h"
 #include "ui/gdi.h"
 #include "ui/palette.h"
 
@@ -230,6 +231,21 @@ bool AnyPixelNear(const Pixels& pixels, const RECT& rect, COLORREF colour, int d
     }
   }
   return false;
+}
+
+int NearestButtonStyle(COLORREF fill) {
+  int best = ui::Plain;
+  int bestDistance = 256;
+  for (int style : {ui::Green, ui::Blue, ui::Plain, ui::Red, ui::Grey}) {
+    for (bool hovered : {false, true}) {
+      const int distance = ColourDistance(fill, ui::ButtonPaintColours(style, true, hovered, false).fill);
+      if (distance < bestDistance) {
+        bestDistance = distance;
+        best = style;
+      }
+    }
+  }
+  return best;
 }
 
 }  // namespace ui_testing

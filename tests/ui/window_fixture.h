@@ -58,6 +58,9 @@ std::wstring ScreenshotFolder();
 int ColourDistance(COLORREF a, COLORREF b);
 // Whether any pixel inside the rectangle is within the given distance of the colour.
 bool AnyPixelNear(const Pixels& pixels, const RECT& rect, COLORREF colour, int distance);
+// Which button style an enabled button's fill is nearest to, among every style the toolkit
+// draws, resting or hovered.
+int NearestButtonStyle(COLORREF fill);
 
 }  // namespace ui_testing
 

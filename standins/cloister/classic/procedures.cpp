@@ -11,6 +11,7 @@
 #include "standins/cloister/placing.h"
 #include "standins/cloister/service.h"
 #include "standins/common/box_view.h"
+#include "tests/support/scratch.h"
 
 namespace standin {
 
@@ -77,7 +78,7 @@ int UninstallClassic(const std::wstring& folder) {
   // A platform program that is just ending still holds its file for a moment.
   for (int attempt = 0; attempt < 20 && FolderExists(folder); ++attempt) {
     if (attempt > 0) Sleep(100);
-    RemoveFolderTree(folder);
+    testing_support::RemoveTree(folder);
   }
   const bool folderGone = !FolderExists(folder);
   // What is still held (a platform program still running) goes at the next restart.

@@ -9,6 +9,7 @@
 #include "shared/text.h"
 #include "standins/cloister/classic/shortcut.h"
 #include "standins/common/box_view.h"
+#include "tests/support/scratch.h"
 
 namespace standin {
 
@@ -67,7 +68,7 @@ bool CreateClassicStartMenu(const std::wstring& folder) {
 
 bool RemoveClassicStartMenu() {
   const std::wstring menu = ClassicStartMenuFolder();
-  if (FolderExists(menu)) RemoveFolderTree(menu);
+  if (FolderExists(menu)) testing_support::RemoveTree(menu);
   return !FolderExists(menu);
 }
 
