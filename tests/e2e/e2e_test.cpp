@@ -291,7 +291,12 @@ TEST_F(EndToEnd, NamesPageRenamesAddsAndSignsOut) {
   EXPECT_EQ(LoadSettings().names[2], L"Brannoc");
   Shot(L"4-after-sign-out");
 
-  Click(kCharacterButtonBase + 2);
+  // The sign-out's wait ends just after the box is emptied, and until it has ended a click
+  // does nothing: press again until the start answers.
+  for (int i = 0; i < 30 && !AnyMessageUp(launcher.processId); ++i) {
+    Click(kCharacterButtonBase + 2);
+    WaitFor([&] { return AnyMessageUp(launcher.processId); }, 1000);
+  }
   const SeenMessage again = Expect(FirstSignInMessage(L"Brannoc"), L"4-first-time-again");
   Answer(again, 1);  // "Not now": nothing starts
   EXPECT_TRUE(SteamsInBox(kBox2).empty());
