@@ -104,6 +104,8 @@ int SettingsPage::Layout(int width) {
   cursor.y += S(22);
 
   const int J = S(170);
+  buttons.push_back({kMoreOptionsButton, L"More options", L"", ui::Plain, false, true,
+                     RECT{x, cursor.y, x + J, cursor.y + S(54)}});
   buttons.push_back({kSaveButton, L"Save", L"", ui::Blue, false, true,
                      RECT{x + w - 2 * J - S(14), cursor.y, x + w - J - S(14), cursor.y + S(54)}});
   buttons.push_back({kCancelButton, L"Cancel", L"", ui::Plain, false, true,
@@ -136,6 +138,9 @@ void SettingsPage::OnButton(int id) {
     DestroyWindow(hwnd);
   } else if (id == kOptionButton) {
     settings.closeSteamAfterStart = !settings.closeSteamAfterStart;
+    Relayout();
+  } else if (id == kMoreOptionsButton) {
+    RunOptionsPage(hwnd, settings, optionActions);
     Relayout();
   } else if (id > kSignOutButtonBase + 1 && id <= kSignOutButtonBase + kMaxCharacters) {
     AskSignOut(id - kSignOutButtonBase);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "launcher/options_page.h"
 #include "shared/settings.h"
 #include "ui/page.h"
 
@@ -18,6 +19,7 @@ enum SettingsButton : int {
   kSaveButton = 20,
   kCancelButton = 21,
   kOptionButton = 22,
+  kMoreOptionsButton = 23,
   kSignOutButtonBase = 30,  // 32 to 36: characters 2 to 6
 };
 
@@ -32,6 +34,7 @@ class SettingsPage : public ui::Page {
   bool IsSignedOut(int number) const;
 
   Settings settings;
+  OptionActions optionActions;  // what the options page's action buttons do
   bool saved = false;
   std::vector<int> signedOut;   // in the order the user confirmed them
   HWND nameEdits[7] = {};       // characters 1 to 6; child windows, destroyed with the page's window

@@ -13,6 +13,21 @@ constexpr wchar_t kOptions[] = L"Options";
 
 std::wstring NameKey(int number) { return L"Name" + std::to_wstring(number); }
 
+// The switches kept under [Options] beside CloseSteamAfterStart. A switch that is off by
+// default is on only for "1", one that is on by default off only for "0", so that a value
+// the launcher never wrote leaves the default.
+struct SwitchKey {
+  const wchar_t* key;
+  bool Settings::*field;
+  bool onByDefault;
+};
+constexpr SwitchKey kSwitchKeys[] = {
+    {L"RestoreWindowPlaces", &Settings::restoreWindowPlaces, true},
+    {L"StartOneAfterAnother", &Settings::startOneAfterAnother, false},
+    {L"FrontGameFullSpeed", &Settings::frontGameFullSpeed, false},
+    {L"CharacterShortcuts", &Settings::characterShortcuts, false},
+};
+
 }  // namespace
 
 std::wstring SettingsFolder() { return JoinPath(KnownFolder(FOLDERID_RoamingAppData), L"VelmoraDodududi"); }
@@ -71,6 +86,12 @@ Settings LoadSettingsFrom(const std::wstring& path) {
     settings.names[i] = CleanCharacterName(buffer, i);
   }
   settings.closeSteamAfterStart = GetPrivateProfileIntW(kOptions, L"CloseSteamAfterStart", 0, path.c_str()) == 1;
+  for (const SwitchKey& sw : kSwitchKeys) {
+    wchar_t buffer[16] = {};
+    GetPrivateProfileStringW(kOptions, sw.key, L"", buffer, 16, path.c_str());
+    const std::wstring value = buffer;
+    settings.*sw.field = sw.onByDefault ? value != L"0" : value == L"1";
+  }
   return settings;
 }
 
@@ -93,6 +114,9 @@ void SaveSettings(const Settings& settings) {
   written = WritePrivateProfileStringW(kOptions, L"CloseSteamAfterStart", settings.closeSteamAfterStart ? L"1" : L"0",
                                        next.c_str()) &&
             written;
+  for (const SwitchKey& sw : kSwitchKeys) {
+    written = WritePrivateProfileStringW(kOptions, sw.key, settings.*sw.field ? L"1" : L"0", next.c_str()) && written;
+  }
   // The profile functions may keep what they wrote in memory until told to write it out.
   WritePrivateProfileStringW(nullptr, nullptr, nullptr, next.c_str());
 

@@ -1,5 +1,6 @@
 #pragma once
-// The user's settings file: how many characters, their names and the close-Steam option.
+// The user's settings file: how many characters, their names, the close-Steam option and the
+// switches of the options page.
 
 #include <array>
 #include <string>
@@ -12,6 +13,12 @@ struct Settings {
   int characterCount = kMinCharacters;
   std::array<std::wstring, 8> names;  // by character number 1 to 6; slots 0 and 7 stay empty
   bool closeSteamAfterStart = false;
+  // The switches of the options page, each under a key of its own in [Options]. Only putting
+  // game windows back is on by default: the others change how the launcher behaves.
+  bool restoreWindowPlaces = true;
+  bool startOneAfterAnother = false;
+  bool frontGameFullSpeed = false;
+  bool characterShortcuts = false;
 };
 
 std::wstring SettingsFolder();

@@ -108,7 +108,7 @@ TEST_F(NamesPageTest, LayoutFollowsTheCount) {
     TestNamesPage names(count);
     std::vector<int> expected = {12, 13, 14, 15, 16};
     for (int k = 2; k <= count; ++k) expected.push_back(30 + k);
-    expected.insert(expected.end(), {22, 20, 21});
+    expected.insert(expected.end(), {22, 23, 20, 21});
     EXPECT_EQ(ButtonIds(names.page), expected);
     for (int k = 2; k <= 6; ++k) {
       EXPECT_EQ(FindButton(names.page, 10 + k)->style, k == count ? ui::Blue : ui::Plain) << k;

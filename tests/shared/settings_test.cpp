@@ -121,6 +121,35 @@ TEST_F(SettingsFile, CloseSteamOptionIsOnOnlyForOne) {
   }
 }
 
+// The options page's switches: a value the launcher never wrote (missing, garbage) gives the
+// switch's default, so an older settings file changes nothing.
+TEST_F(SettingsFile, OptionSwitchesFallBackToTheirDefaults) {
+  struct Case {
+    const wchar_t* key;
+    bool Settings::*field;
+    const wchar_t* stored;  // nullptr: the key is missing
+    bool on;
+    const char* why;
+  } cases[] = {
+      {L"RestoreWindowPlaces", &Settings::restoreWindowPlaces, nullptr, true, "on by default"},
+      {L"RestoreWindowPlaces", &Settings::restoreWindowPlaces, L"0", false, "turned off"},
+      {L"RestoreWindowPlaces", &Settings::restoreWindowPlaces, L"off", true, "garbage keeps the default"},
+      {L"StartOneAfterAnother", &Settings::startOneAfterAnother, nullptr, false, "off by default"},
+      {L"StartOneAfterAnother", &Settings::startOneAfterAnother, L"1", true, "turned on"},
+      {L"StartOneAfterAnother", &Settings::startOneAfterAnother, L"2", false, "only 1 turns it on"},
+      {L"FrontGameFullSpeed", &Settings::frontGameFullSpeed, L"1", true, "turned on"},
+      {L"FrontGameFullSpeed", &Settings::frontGameFullSpeed, L"yes", false, "garbage keeps the default"},
+      {L"CharacterShortcuts", &Settings::characterShortcuts, L"1", true, "turned on"},
+      {L"CharacterShortcuts", &Settings::characterShortcuts, L"", false, "empty keeps the default"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    DeleteFileW(SettingsFilePath().c_str());
+    if (c.stored) Store(L"Options", c.key, c.stored);
+    EXPECT_EQ(LoadSettings().*c.field, c.on);
+  }
+}
+
 TEST_F(SettingsFile, SaveWritesEveryKeyAndReadsBackThroughTheProfileFunctions) {
   Settings s;
   s.characterCount = 7;
@@ -130,6 +159,8 @@ TEST_F(SettingsFile, SaveWritesEveryKeyAndReadsBackThroughTheProfileFunctions) {
   s.names[5] = L"\u5929\u4F7F";  // above the count: saved all the same
   s.names[6] = L" x\ty ";
   s.closeSteamAfterStart = true;
+  s.restoreWindowPlaces = false;
+  s.frontGameFullSpeed = true;
   SaveSettings(s);
 
   EXPECT_EQ(Stored(L"Characters", L"Count"), L"6");
@@ -140,6 +171,10 @@ TEST_F(SettingsFile, SaveWritesEveryKeyAndReadsBackThroughTheProfileFunctions) {
   EXPECT_EQ(Stored(L"Characters", L"Name5"), L"\u5929\u4F7F");
   EXPECT_EQ(Stored(L"Characters", L"Name6"), L"xy");
   EXPECT_EQ(Stored(L"Options", L"CloseSteamAfterStart"), L"1");
+  EXPECT_EQ(Stored(L"Options", L"RestoreWindowPlaces"), L"0");
+  EXPECT_EQ(Stored(L"Options", L"StartOneAfterAnother"), L"0");
+  EXPECT_EQ(Stored(L"Options", L"FrontGameFullSpeed"), L"1");
+  EXPECT_EQ(Stored(L"Options", L"CharacterShortcuts"), L"0");
 
   // It stays a UTF-16 LE file, so any script survives.
   const std::string bytes = ReadBytes(SettingsFilePath());
@@ -151,6 +186,8 @@ TEST_F(SettingsFile, SaveWritesEveryKeyAndReadsBackThroughTheProfileFunctions) {
   EXPECT_EQ(loaded.characterCount, 6);
   EXPECT_EQ(loaded.names[5], L"\u5929\u4F7F");
   EXPECT_TRUE(loaded.closeSteamAfterStart);
+  EXPECT_FALSE(loaded.restoreWindowPlaces);
+  EXPECT_TRUE(loaded.frontGameFullSpeed);
 
   s.characterCount = 1;
   s.closeSteamAfterStart = false;

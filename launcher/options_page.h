@@ -1,0 +1,47 @@
+#pragma once
+// The options page, reached from the names page: game windows, paced starts, the game in front,
+// desktop shortcuts and the problem report. The switches work on a copy of the names page's
+// settings, which Save on the names page then keeps; the action buttons act at once.
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+#include "shared/settings.h"
+#include "ui/page.h"
+
+inline constexpr wchar_t kOptionsPageTitle[] = L"More options";
+
+enum OptionsButton : int {
+  kPlacesSwitch = 40,
+  kArrangeButton = 41,
+  kOneAfterAnotherSwitch = 42,
+  kFullSpeedSwitch = 43,
+  kShortcutsSwitch = 44,
+  kReportButton = 45,
+  kOptionsOkButton = 46,
+  kOptionsCancelButton = 47,
+};
+
+// What the options page's action buttons do; an empty one leaves its button disabled.
+struct OptionActions {
+  std::function<void(HWND page)> arrangeWindows;
+  std::function<void(HWND page)> makeReport;
+};
+
+class OptionsPage : public ui::Page {
+ public:
+  int Layout(int width) override;
+  void OnButton(int id) override;
+
+  Settings settings;
+  OptionActions actions;
+  bool accepted = false;
+};
+
+// The label of a switch: its text, ticked or not, and whether it is on.
+std::wstring SwitchLabel(const std::wstring& text, bool on);
+// Runs the options page modally over `owner` on a copy of `settings`; true when the user chose
+// OK, with `settings` then holding the switches as the user left them.
+bool RunOptionsPage(HWND owner, Settings& settings, const OptionActions& actions);

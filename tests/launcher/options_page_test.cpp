@@ -1,0 +1,151 @@
+// The options page on real windows: its switches and action buttons, OK and Cancel, and the
+// way from the names page to it and back into the saved settings.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "launcher/launcher_page.h"
+#include "launcher/options_page.h"
+#include "launcher/settings_page.h"
+#include "shared/settings.h"
+#include "tests/launcher/stand_in_world.h"
+#include "ui/page.h"
+
+namespace {
+
+using namespace launcher_testing;
+
+const ui::Button* FindButton(const ui::Page& page, int id) {
+  const auto it = std::find_if(page.buttons.begin(), page.buttons.end(), [id](const ui::Button& b) { return b.id == id; });
+  return it == page.buttons.end() ? nullptr : &*it;
+}
+
+struct TestOptionsPage {
+  explicit TestOptionsPage(OptionActions actions = {}) {
+    page.actions = std::move(actions);
+    EXPECT_TRUE(page.Create(kOptionsPageTitle, 600, 700, nullptr, false, nullptr));
+  }
+  ~TestOptionsPage() {
+    if (IsWindow(page.hwnd)) DestroyWindow(page.hwnd);
+  }
+  OptionsPage page;
+};
+
+TEST(OptionsPage, SwitchesFlipTheirOwnSettingOnly) {
+  struct Case {
+    int id;
+    bool Settings::*field;
+    const wchar_t* text;
+  } cases[] = {
+      {kPlacesSwitch, &Settings::restoreWindowPlaces, L"Put each character's game window back where it was"},
+      {kOneAfterAnotherSwitch, &Settings::startOneAfterAnother, L"Start characters one after another"},
+      {kFullSpeedSwitch, &Settings::frontGameFullSpeed, L"Let the game in front run at full speed"},
+      {kShortcutsSwitch, &Settings::characterShortcuts, L"Put a desktop shortcut for each character"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    TestOptionsPage options;
+    OptionsPage& page = options.page;
+    const Settings before = page.settings;
+    const bool was = before.*c.field;
+    ASSERT_NE(FindButton(page, c.id), nullptr);
+    EXPECT_EQ(FindButton(page, c.id)->label, SwitchLabel(c.text, was));
+    page.OnButton(c.id);
+    EXPECT_EQ(page.settings.*c.field, !was);
+    EXPECT_EQ(FindButton(page, c.id)->label, SwitchLabel(c.text, !was));
+    EXPECT_EQ(FindButton(page, c.id)->style, !was ? ui::Blue : ui::Plain);
+    for (const Case& other : cases) {
+      if (other.id == c.id) continue;
+      EXPECT_EQ(page.settings.*other.field, before.*other.field) << other.id;
+    }
+  }
+  EXPECT_EQ(SwitchLabel(L"Thing", true), L"\u2611  Thing: ON");
+  EXPECT_EQ(SwitchLabel(L"Thing", false), L"\u2610  Thing: OFF");
+}
+
+// An action that the launcher does not offer is shown, greyed; one it offers runs on its press
+// with the options page as the owner of anything it shows, and the page stays open.
+TEST(OptionsPage, ActionButtonsRunTheirActionAndKeepThePage) {
+  {
+    TestOptionsPage options;
+    EXPECT_FALSE(FindButton(options.page, kArrangeButton)->enabled);
+    EXPECT_FALSE(FindButton(options.page, kReportButton)->enabled);
+    options.page.OnButton(kArrangeButton);  // nothing to run: no crash
+    EXPECT_TRUE(IsWindow(options.page.hwnd));
+  }
+  int arranged = 0;
+  int reported = 0;
+  HWND owner = nullptr;
+  TestOptionsPage options({[&](HWND page) {
+                              ++arranged;
+                              owner = page;
+                            }, [&](HWND) { ++reported; }});
+  EXPECT_TRUE(FindButton(options.page, kArrangeButton)->enabled);
+  EXPECT_TRUE(FindButton(options.page, kReportButton)->enabled);
+  options.page.OnButton(kArrangeButton);
+  options.page.OnButton(kReportButton);
+  EXPECT_EQ(arranged, 1);
+  EXPECT_EQ(reported, 1);
+  EXPECT_EQ(owner, options.page.hwnd);
+  EXPECT_TRUE(IsWindow(options.page.hwnd));
+  EXPECT_FALSE(options.page.accepted);
+}
+
+// Runs `act` on the topmost page with `title` from a timer that the modal loops dispatch.
+std::vector<std::pair<const wchar_t*, std::function<void(HWND)>>> g_steps;
+
+void CALLBACK RunSteps(HWND, UINT, UINT_PTR, DWORD) {
+  if (g_steps.empty()) return;
+  HWND window = FindWindowW(ui::kPageClassName, g_steps.front().first);
+  if (!window) return;
+  auto step = std::move(g_steps.front().second);
+  g_steps.erase(g_steps.begin());
+  step(window);
+}
+
+ui::Page& PageOf(HWND window) { return *reinterpret_cast<ui::Page*>(GetWindowLongPtrW(window, GWLP_USERDATA)); }
+
+class OptionsFromNamesPage : public testing::Test {
+ protected:
+  void SetUp() override { DeleteFileW(SettingsFilePath().c_str()); }
+  void TearDown() override { EndEverything(); }
+};
+
+// OK on the options page hands the switches to the names page; only its Save keeps them.
+TEST_F(OptionsFromNamesPage, OkThenSaveKeepsTheSwitchesCancelDropsThem) {
+  struct Case {
+    int optionsEnd;
+    int namesEnd;
+    bool kept;
+    const char* why;
+  } cases[] = {
+      {kOptionsOkButton, kSaveButton, true, "OK, then Save"},
+      {kOptionsCancelButton, kSaveButton, false, "Cancel on the options page"},
+      {kOptionsOkButton, kCancelButton, false, "Cancel on the names page"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    TestLauncher launcher(2);
+    g_steps = {
+        {kNamesPageTitle, [](HWND names) { PageOf(names).OnButton(kMoreOptionsButton); }},
+        {kOptionsPageTitle,
+         [&](HWND options) {
+           PageOf(options).OnButton(kFullSpeedSwitch);
+           PageOf(options).OnButton(kPlacesSwitch);
+           PageOf(options).OnButton(c.optionsEnd);
+         }},
+        {kNamesPageTitle, [&](HWND names) { PageOf(names).OnButton(c.namesEnd); }},
+    };
+    const UINT_PTR timer = SetTimer(nullptr, 0, 100, RunSteps);
+    launcher.page.OpenNamesPage();
+    KillTimer(nullptr, timer);
+    EXPECT_TRUE(g_steps.empty());
+    EXPECT_EQ(launcher.page.settings.frontGameFullSpeed, c.kept);
+    EXPECT_EQ(launcher.page.settings.restoreWindowPlaces, !c.kept);
+    EXPECT_EQ(LoadSettings().frontGameFullSpeed, c.kept);
+  }
+}
+
+}  // namespace
