@@ -22,6 +22,7 @@ using freshen::AddonWorkInput;
 using freshen::AddonWorkResult;
 using freshen::JsonValue;
 using freshen_testing::AddonDownloadOutput;
+using freshen_testing::AddonUpdateDownloadOutput;
 using freshen_testing::FileAddonOutput;
 using testing_support::ReadBytes;
 using testing_support::ScratchFolder;
@@ -214,15 +215,78 @@ TEST_F(AddonWork, AFileAddonThatCannotReplaceAFileChangesNothing) {
   EXPECT_FALSE(Exists(Installed(L"freshen-apply")));
   EXPECT_TRUE(Exists(temp_ + L"\\SubFiles\\sub.dll"));  // the downloads stay for another try
 
-  // Outside a modify run the failure is no failure of the run, and nothing is installed either.
+  EXPECT_TRUE(run.work.endRun);  // no later item, and the stored documents stay
+
+  // Outside a modify run too: the failure ends the run (it used to count as 0, and the stored
+  // documents were deleted), and nothing is installed either.
   {
     UniqueFile held(CreateFileW(Installed(L"plugins\\sub\\sub.dll").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                 OPEN_EXISTING, 0, nullptr));
     ASSERT_NE(held.Get(), INVALID_HANDLE_VALUE);
-    EXPECT_EQ(Run(L"install", L"addons.json", {L"SubFiles"}, {L"rootfiles"}).work.result, 0);
+    const WorkRun install = Run(L"install", L"addons.json", {L"SubFiles", L"RootFiles"}, {L"nothing"});
+    EXPECT_EQ(install.work.result, -9);
+    EXPECT_TRUE(install.work.endRun);
+    EXPECT_EQ(install.output.find("Downloading addon RootFiles"), std::string::npos) << install.output;
   }
   EXPECT_EQ(Entries(Installed(L"plugins\\sub")), std::vector<std::wstring>{L"sub.dll"});
   EXPECT_FALSE(Exists(Installed(L"addons\\SubFiles.json")));
+  EXPECT_FALSE(Exists(Installed(L"rootaddon.dll")));
+}
+
+TEST_F(AddonWork, AnUpdateThatCannotFinishLeavesTheInstalledVersionWhole) {
+  // Regression: an update removed the installed version's files before it installed the new
+  // ones; when a new file could not be put in place, the old version was gone, and outside a
+  // modify run the run still reported success.
+  struct Case {
+    const char* why;
+    const wchar_t* held;    // the installed file a program holds open without delete sharing
+    std::string installed;  // the lines of the new files
+  };
+  const Case cases[] = {
+      {"a file the new version replaces", L"plugins\\sub\\sub.dll",
+       "\tInstalling: keep.txt ... done\r\n\tInstalling: new.txt ... done\r\n\tInstalling: sub.dll ... FAILED\r\n"},
+      {"a file the new version no longer has", L"plugins\\sub\\lang\\en.txt",
+       "\tInstalling: keep.txt ... done\r\n\tInstalling: new.txt ... done\r\n\tInstalling: sub.dll ... done\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    for (const wchar_t* operation : {L"modify", L"install"}) {
+      SCOPED_TRACE(testing::PrintToString(std::wstring(operation)));
+      ASSERT_EQ(Run(L"modify", L"addons.json", {L"SubFiles"}).work.result, 3);
+      const std::string record = Contents(L"addons\\SubFiles.json");
+      WorkRun update;
+      {
+        UniqueFile held(CreateFileW(Installed(c.held).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_NE(held.Get(), INVALID_HANDLE_VALUE);
+        update = Run(operation, L"addons-v2.json", {L"SubFiles"});
+      }
+      EXPECT_EQ(update.work.result, -9);
+      EXPECT_TRUE(update.work.endRun);
+      EXPECT_EQ(update.output, AddonUpdateDownloadOutput("SubFiles", {"keep.txt", "new.txt", "sub.dll"}) +
+                                   "Applying updates\r\n" + c.installed +
+                                   "Failed to install update files - previous files restored\r\n");
+      // The old version, whole, with its record; nothing of the new one.
+      EXPECT_EQ(Entries(Installed(L"plugins\\sub")), (std::vector<std::wstring>{L"keep.txt", L"lang", L"sub.dll"}));
+      EXPECT_EQ(Contents(L"plugins\\sub\\sub.dll"), "sub addon 1");
+      EXPECT_EQ(Contents(L"plugins\\sub\\lang\\en.txt"), "english 1");
+      EXPECT_EQ(Contents(L"plugins\\sub\\keep.txt"), "kept");
+      EXPECT_EQ(Contents(L"addons\\SubFiles.json"), record);
+      EXPECT_FALSE(Exists(Installed(L"freshen-apply")));
+
+      // Once nothing holds the file, the same update goes through.
+      const WorkRun retry = Run(operation, L"addons-v2.json", {L"SubFiles"});
+      EXPECT_EQ(retry.work.result, 3);
+      EXPECT_FALSE(retry.work.endRun);
+      EXPECT_EQ(Entries(Installed(L"plugins\\sub")), (std::vector<std::wstring>{L"keep.txt", L"lang", L"new.txt", L"sub.dll"}));
+      EXPECT_EQ(Contents(L"plugins\\sub\\sub.dll"), "sub addon 2");
+      EXPECT_TRUE(Entries(Installed(L"plugins\\sub\\lang")).empty());
+      EXPECT_NE(Contents(L"addons\\SubFiles.json").find("new.txt"), std::string::npos);
+      EXPECT_FALSE(Exists(Installed(L"freshen-apply")));
+      ASSERT_EQ(Run(L"modify", L"", {}, {L"SubFiles"}).work.result, 0);
+      RemoveDirectoryW(Installed(L"plugins\\sub\\lang").c_str());
+      RemoveDirectoryW(Installed(L"plugins\\sub").c_str());
+    }
+  }
 }
 
 TEST_F(AddonWork, AnInstallerThatRegistersIsRunAndRemovedThroughItsEntry) {
