@@ -360,6 +360,7 @@ TEST(FreshenRun, RunSetupRunsTheShellAndTheSetupInTheSystemFolder) {
 
   const SetupCopy setup = MakeSetupCopy(scratch, true);
   const std::wstring workingFolder = setup.marker.substr(0, setup.marker.size() - 4) + L".cwd";
+  ASSERT_TRUE(WriteBytes(workingFolder, ""));  // the stand-in setup then notes its working folder there
   const RunResult run = RunCaptured(L"\"" + FreshenExe() + L"\" run_setup \"" + setup.program + L"\" /embedded", 60000, planted);
   EXPECT_EQ(run.exitCode, 0);
   ASSERT_TRUE(WaitFor(Exists, setup.marker, true)) << "the setup copy did not run";
@@ -368,9 +369,7 @@ TEST(FreshenRun, RunSetupRunsTheShellAndTheSetupInTheSystemFolder) {
             freshen::SystemFolder());
   EXPECT_FALSE(Exists(plantedMarker)) << "the cmd.exe in the working folder ran";
   EXPECT_TRUE(WaitFor(Exists, freshen::SecureFolder() + L"\\" + setup.name, false));
-  for (const std::wstring& left : {setup.marker, workingFolder, plantedMarker, std::wstring(temp) + L"cmd.exe.cwd"}) {
-    DeleteFileW(left.c_str());
-  }
+  for (const std::wstring& left : {setup.marker, workingFolder, plantedMarker}) DeleteFileW(left.c_str());
 }
 
 TEST(FreshenRun, RunSetupMovesAsideWhatIsInTheSecureFoldersPlace) {
