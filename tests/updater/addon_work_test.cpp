@@ -86,6 +86,12 @@ class AddonWork : public testing::Test {
   WorkRun Run(const std::wstring& operation, const std::wstring& documentName, std::vector<std::wstring> addList,
               std::vector<std::wstring> removeList = {}, std::vector<std::wstring> options = {},
               const std::wstring& step = L"", int result = 0) {
+    return RunWith(operation, documentName.empty() ? std::nullopt : Document(documentName), std::move(addList),
+                   std::move(removeList), std::move(options), step, result);
+  }
+  WorkRun RunWith(const std::wstring& operation, std::optional<JsonValue> document, std::vector<std::wstring> addList,
+                  std::vector<std::wstring> removeList = {}, std::vector<std::wstring> options = {},
+                  const std::wstring& step = L"", int result = 0) {
     freshen::RunSettings run;
     run.args = {operation};
     run.args.insert(run.args.end(), options.begin(), options.end());
@@ -99,7 +105,7 @@ class AddonWork : public testing::Test {
     input.step = step;
     input.addList = std::move(addList);
     input.removeList = std::move(removeList);
-    if (!documentName.empty()) input.document = Document(documentName);
+    input.document = std::move(document);
     const std::wstring outputPath = scratch_.Path() + L"\\output.txt";
     WorkRun done;
     {
@@ -161,6 +167,44 @@ TEST_F(AddonWork, AnUpdateReplacesTheInstalledAddon) {
   EXPECT_EQ(Contents(L"plugins\\sub\\keep.txt"), "kept");
   EXPECT_FALSE(Exists(Installed(L"plugins\\sub\\lang\\en.txt")));  // the old version's file is gone
   EXPECT_NE(Contents(L"addons\\SubFiles.json").find("new.txt"), std::string::npos);
+}
+
+TEST_F(AddonWork, AnUpdateToAnotherFolderRetiresTheOldOneInTheSameApply) {
+  // The folder an addon goes to is not covered by its signature and may change between
+  // versions: the old version's files in the old folder are kept aside with the rest.
+  ASSERT_EQ(Run(L"modify", L"addons.json", {L"SubFiles"}).work.result, 3);
+  std::string text = ReadBytes(FixtureFolder() + L"\\addons-v2.json");
+  const std::string oldPlace = R"("installPath":"\\plugins\\sub")";
+  const size_t place = text.find(oldPlace);
+  ASSERT_NE(place, std::string::npos) << text;
+  text.replace(place, oldPlace.size(), R"("installPath":"\\plugins\\moved")");
+  const std::optional<JsonValue> moved = freshen::ParseJson(text);
+  ASSERT_TRUE(moved.has_value());
+
+  const std::string record = Contents(L"addons\\SubFiles.json");
+  WorkRun update;
+  {
+    // The old version's file that nothing replaces is held: the whole update is undone,
+    // the folder made for the new place too.
+    UniqueFile held(CreateFileW(Installed(L"plugins\\sub\\keep.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, 0, nullptr));
+    ASSERT_NE(held.Get(), INVALID_HANDLE_VALUE);
+    update = RunWith(L"modify", moved, {L"SubFiles"});
+  }
+  EXPECT_EQ(update.work.result, -9);
+  EXPECT_EQ(Entries(Installed(L"plugins")), std::vector<std::wstring>{L"sub"});
+  EXPECT_EQ(Entries(Installed(L"plugins\\sub")), (std::vector<std::wstring>{L"keep.txt", L"lang", L"sub.dll"}));
+  EXPECT_EQ(Contents(L"plugins\\sub\\lang\\en.txt"), "english 1");
+  EXPECT_EQ(Contents(L"addons\\SubFiles.json"), record);
+
+  update = RunWith(L"modify", moved, {L"SubFiles"});
+  EXPECT_EQ(update.work.result, 3);
+  EXPECT_EQ(Entries(Installed(L"plugins\\moved")), (std::vector<std::wstring>{L"keep.txt", L"new.txt", L"sub.dll"}));
+  // Only the emptied subfolder is left of the old place, as after a removal.
+  EXPECT_EQ(Entries(Installed(L"plugins\\sub")), std::vector<std::wstring>{L"lang"});
+  EXPECT_TRUE(Entries(Installed(L"plugins\\sub\\lang")).empty());
+  EXPECT_NE(Contents(L"addons\\SubFiles.json").find("moved"), std::string::npos);
+  EXPECT_FALSE(Exists(Installed(L"freshen-apply")));
 }
 
 TEST_F(AddonWork, AFileThatCannotBeDeletedEndsTheRemoval) {
