@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "freshen_update_host.h"
+#include "updater/documents/file_list.h"
 
 namespace freshen {
 namespace {
@@ -20,20 +21,12 @@ JsonValue Text(const std::wstring& text) { return JsonValue{text}; }
 
 std::optional<SRelease> ReadRelease(const JsonValue& object) {
   if (!object.Is(JsonKind::Object)) return std::nullopt;
-  const JsonValue* files = object.Member(L"files");
-  if (!files) return std::nullopt;
+  // A release needs its list, even an empty one; an addon may have none for this platform.
+  if (!object.Member(L"files")) return std::nullopt;
   SRelease release;
-  if (const JsonArray* items = files->Items()) {
-    for (const JsonValue& item : *items) {
-      if (!item.Is(JsonKind::Object)) continue;
-      SFile file;
-      file.path = StringMember(item, L"path");
-      file.hash = StringMember(item, L"hash");
-      file.url = StringMember(item, L"url");
-      release.files[file.path] = std::move(file);
-    }
-  }
-  release.signature = StringMember(object, L"signature");
+  SignedFileList list = ReadSignedFileList(object, L"files", L"signature");
+  release.files = std::move(list.files);
+  release.signature = std::move(list.signature);
   release.version = StringMember(object, L"version");
   release.ci = StringMember(object, L"ci");
   release.framework = StringMember(object, L"framework");
@@ -48,18 +41,10 @@ std::optional<SRelease> ReadRelease(const JsonValue& object) {
 }
 
 std::wstring WriteRelease(const SRelease& release) {
-  JsonArray files;
-  for (const auto& [path, file] : release.files) {
-    JsonObject item;
-    item[L"hash"] = Text(file.hash);
-    item[L"path"] = Text(file.path);
-    item[L"url"] = Text(file.url);
-    files.push_back(JsonValue{std::move(item)});
-  }
   JsonObject object;
   object[L"agent_arch"] = Text(release.agent_arch);
   object[L"ci"] = Text(release.ci);
-  object[L"files"] = JsonValue{std::move(files)};
+  object[L"files"] = FileListValue(release.files);
   object[L"framework"] = Text(release.framework);
   object[L"signature"] = Text(release.signature);
   object[L"update"] = JsonValue{static_cast<double>(release.update)};
