@@ -11,6 +11,7 @@
 #include "updater/crypto/hash.h"
 #include "updater/documents/json.h"
 #include "updater/documents/release_document.h"
+#include "updater/documents/update_query.h"
 #include "updater/exit_code.h"
 #include "updater/staging/apply_journal.h"
 #include "updater/staging/staging.h"

@@ -10,6 +10,7 @@
 #include "updater/documents/confined_path.h"
 #include "updater/documents/json.h"
 #include "updater/documents/release_document.h"
+#include "updater/documents/update_query.h"
 #include "updater/exit_code.h"
 #include "updater/release/scan.h"
 #include "updater/staging/apply_journal.h"
