@@ -42,9 +42,4 @@ Options ParseOptions(const Arguments& args) {
   return options;
 }
 
-bool IsReleaseOperation(Operation operation) {
-  return operation == Operation::Update || operation == Operation::Upgrade || operation == Operation::Install ||
-         operation == Operation::Modify;
-}
-
 }  // namespace freshen

@@ -56,7 +56,4 @@ Operation OperationFor(const std::wstring& word, std::size_t argumentCount);
 
 Options ParseOptions(const Arguments& args);
 
-// The four operations that ask the update server for a release or an addon list.
-bool IsReleaseOperation(Operation operation);
-
 }  // namespace freshen

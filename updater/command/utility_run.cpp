@@ -1,7 +1,7 @@
 #include "updater/command/utility_run.h"
-#include "updater/exit_code.h"
 
 #include "updater/command/file_operations.h"
+#include "updater/exit_code.h"
 #include "updater/release/release_operation.h"
 #include "updater/staging/secure_folder.h"
 #include "updater/system/console.h"
