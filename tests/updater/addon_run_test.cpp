@@ -140,7 +140,8 @@ TEST_F(AddonRun, ModifyRunCodes) {
   };
   const Case cases[] = {
       {"no addon list", L"no-list", L"modify /add:RootFiles", ResultOf(ExitCode::NoDocument), "No addons found!\r\n"},
-      {"a signature by another key", L"other-key", L"modify /add:SubFiles", ResultOf(ExitCode::BadSignature), "INVALID addons.json SIGNATURE !!!\r\n"},
+      {"a signature by another key", L"other-key", L"modify /add:SubFiles", ResultOf(ExitCode::BadSignature),
+       "INVALID addons.json SIGNATURE !!!\r\n"},
       {"no such addon", L"modify", L"modify /add:Missing", ResultOf(ExitCode::AddonNotFound), "Addon Not Found\r\n"},
       {"not installed", L"modify", L"modify /remove:RootFiles", ResultOf(ExitCode::AddonNotFound), ""},
       {"an id that leaves the addons folder", L"modify", L"modify /add:..\\RootFiles", ResultOf(ExitCode::AddonNotFound), "Addon Not Found\r\n"},

@@ -296,12 +296,15 @@ TEST_F(AddonWork, ModifyRunCodesAndTheirLines) {
     std::string output;
   };
   const Case cases[] = {
-      {"no addon list", L"addons-no-list.json", {L"RootFiles"}, {}, ResultOf(ExitCode::NoDocument), true, "No addons found!\r\n"},
-      {"signed by another key", L"addons-other-key.json", {L"SubFiles"}, {}, ResultOf(ExitCode::BadSignature), true, "INVALID addons.json SIGNATURE !!!\r\n"},
-      {"not in the map", L"addons.json", {L"Missing"}, {}, ResultOf(ExitCode::AddonNotFound), false, "Addon Not Found\r\n"},
+      {"no addon list", L"addons-no-list.json", {L"RootFiles"}, {}, ResultOf(ExitCode::NoDocument),
+       true, "No addons found!\r\n"},
+      {"signed by another key", L"addons-other-key.json", {L"SubFiles"}, {}, ResultOf(ExitCode::BadSignature),
+       true, "INVALID addons.json SIGNATURE !!!\r\n"},
+      {"not in the map", L"addons.json", {L"Missing"}, {}, ResultOf(ExitCode::AddonNotFound),
+       false, "Addon Not Found\r\n"},
       {"not installed", L"addons.json", {}, {L"RootFiles"}, ResultOf(ExitCode::AddonNotFound), false, ""},
-      {"no files for this platform", L"addons.json", {L"Unavailable"}, {}, ResultOf(ExitCode::AddonNotForPlatform), false,
-       "Downloading addon Unavailable\r\nAddon is not available for this platform\r\n"},
+      {"no files for this platform", L"addons.json", {L"Unavailable"}, {}, ResultOf(ExitCode::AddonNotForPlatform),
+       false, "Downloading addon Unavailable\r\nAddon is not available for this platform\r\n"},
       {"no installPath", L"addons.json", {L"NoPath"}, {}, ResultOf(ExitCode::AddonNoInstallPath), false,
        "Downloading addon NoPath\r\nDownloading\r\n\tDownloading: nopath.txt ... done\r\nInstalling addon NoPath\r\n"},
       {"the first item missing, the second found", L"addons.json", {L"Missing", L"Unavailable"}, {}, ResultOf(ExitCode::AddonNotForPlatform), false,

@@ -112,7 +112,8 @@ TEST(FreshenRun, DownloadStoresInTheTempFolder) {
       {"a /temp: folder that does not exist is not made",
        L"download https://localhost/bytes/5 /name:x.bin \"/temp:" + scratch.Path() + L"\\missing\"", ResultOf(ExitCode::FetchFailed),
        " FAILED\r\n", L"", ""},
-      {"fetch failure", L"download https://127.0.0.3/a.bin" + temp, ResultOf(ExitCode::FetchFailed), " FAILED\r\n", L"", ""},
+      {"fetch failure", L"download https://127.0.0.3/a.bin" + temp, ResultOf(ExitCode::FetchFailed),
+       " FAILED\r\n", L"", ""},
       {"no name to be had", L"download nothing-here" + temp, ResultOf(ExitCode::Usage), "", L"", ""},
   };
   for (const Case& c : cases) {

@@ -249,10 +249,13 @@ TEST(ReleaseRun, RefusedAnswersAndDocuments) {
     const char* output;
   };
   const Case cases[] = {
-      {"signed with another key", L"other-key", nullptr, ResultOf(ExitCode::BadSignature), "INVALID Update SIGNATURE in update.json!!!\r\n"},
-      {"without signature", L"unsigned", nullptr, ResultOf(ExitCode::BadSignature), "INVALID Update SIGNATURE in update.json!!!\r\n"},
+      {"signed with another key", L"other-key", nullptr, ResultOf(ExitCode::BadSignature),
+       "INVALID Update SIGNATURE in update.json!!!\r\n"},
+      {"without signature", L"unsigned", nullptr, ResultOf(ExitCode::BadSignature),
+       "INVALID Update SIGNATURE in update.json!!!\r\n"},
       {"no release member", nullptr, "{\"other\":{}}", ResultOf(ExitCode::NoRelease), "No update found !!!\r\n"},
-      {"release without files member", nullptr, "{\"release\":{\"version\":\"1\"}}", ResultOf(ExitCode::NoRelease), "No update found !!!\r\n"},
+      {"release without files member", nullptr, "{\"release\":{\"version\":\"1\"}}", ResultOf(ExitCode::NoRelease),
+       "No update found !!!\r\n"},
       {"not JSON", nullptr, "<html></html>", ResultOf(ExitCode::NoRelease), "No update found !!!\r\n"},
       // An empty file list with an empty signature: the signature check refuses it first.
       {"release without files", nullptr,
