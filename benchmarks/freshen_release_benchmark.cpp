@@ -166,7 +166,7 @@ int wmain() {
       freshen::StoreFile(target + L"\\" + Name(i), "old");
       freshen::StoreFile(floorTarget + L"\\" + Name(i), "old");
       freshen::StoreFile(root + L"\\copied\\" + Name(i), "old");
-      files[Name(i)].state = 2;
+      files[Name(i)].state = freshen::FileState::Downloaded;
     }
     const auto start = std::chrono::steady_clock::now();
     const int applied = freshen::ApplyFiles(target, from, files);

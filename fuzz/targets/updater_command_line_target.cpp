@@ -1,6 +1,7 @@
 // Fuzz target: the update utility's command line, taken as a whole process command line
 // (UTF-8 bytes up to the first NUL): the tail, the arguments, the flags, the options and the
-// comma lists read from it. Every argument must be made of the tail's characters.
+// comma lists read from it, and the options record made of them. Every argument must be made
+// of the tail's characters.
 
 #include <windows.h>
 
@@ -11,6 +12,7 @@
 #include "fuzz/engine/runner.h"
 #include "updater/command/command_line.h"
 #include "updater/command/file_operations.h"
+#include "updater/command/options.h"
 #include "updater/command/utility_run.h"
 #include "updater/system/folders.h"
 
@@ -64,7 +66,12 @@ std::string CheckCommandLine(const std::string& input) {
       from += item.size();
     }
   }
-  RefusedAsSystem(args, true);
+  const Options options = ParseOptions(args);
+  if (options.temp != GetOption(args, L"temp") || options.step != GetOption(args, L"step") ||
+      options.addList != SplitCommaList(GetOption(args, L"add")) || options.embedded != HasFlag(args, L"embedded")) {
+    return "the options record differs from the arguments it was read from";
+  }
+  RefusedAsSystem(options, true);
   TempFolderFrom(GetOption(args, L"temp"), L"C:\\Windows\\Temp\\");
   if (args.size() >= 2) {
     const auto name = DownloadName(args[1]);

@@ -13,7 +13,10 @@
 #include "tests/updater/freshen_test_support.h"
 #include "tests/updater/release_test_support.h"
 #include "updater/addons/addon_platform.h"
+#include "updater/exit_code.h"
 
+using freshen::ExitCode;
+using freshen::ResultOf;
 using freshen_testing::AddonDownloadOutput;
 using freshen_testing::AddonUpdateDownloadOutput;
 using freshen_testing::FileAddonOutput;
@@ -139,19 +142,20 @@ TEST_F(AddonRun, ModifyRunCodes) {
     std::string output;
   };
   const Case cases[] = {
-      {"no addon list", L"no-list", L"modify /add:RootFiles", -3, "No addons found!\r\n"},
-      {"a signature by another key", L"other-key", L"modify /add:SubFiles", -6, "INVALID addons.json SIGNATURE !!!\r\n"},
-      {"no such addon", L"modify", L"modify /add:Missing", -11, "Addon Not Found\r\n"},
-      {"not installed", L"modify", L"modify /remove:RootFiles", -11, ""},
-      {"an id that leaves the addons folder", L"modify", L"modify /add:..\\RootFiles", -11, "Addon Not Found\r\n"},
-      {"a removal that leaves the addons folder", L"modify", L"modify /remove:..\\victim", -11, ""},
-      {"not for this platform", L"modify", L"modify /add:Unavailable", -12,
+      {"no addon list", L"no-list", L"modify /add:RootFiles", ResultOf(ExitCode::NoDocument), "No addons found!\r\n"},
+      {"a signature by another key", L"other-key", L"modify /add:SubFiles", ResultOf(ExitCode::BadSignature),
+       "INVALID addons.json SIGNATURE !!!\r\n"},
+      {"no such addon", L"modify", L"modify /add:Missing", ResultOf(ExitCode::AddonNotFound), "Addon Not Found\r\n"},
+      {"not installed", L"modify", L"modify /remove:RootFiles", ResultOf(ExitCode::AddonNotFound), ""},
+      {"an id that leaves the addons folder", L"modify", L"modify /add:..\\RootFiles", ResultOf(ExitCode::AddonNotFound), "Addon Not Found\r\n"},
+      {"a removal that leaves the addons folder", L"modify", L"modify /remove:..\\victim", ResultOf(ExitCode::AddonNotFound), ""},
+      {"not for this platform", L"modify", L"modify /add:Unavailable", ResultOf(ExitCode::AddonNotForPlatform),
        "Downloading addon Unavailable\r\nAddon is not available for this platform\r\n"},
-      {"a file addon without installPath", L"modify", L"modify /add:NoPath", -13,
+      {"a file addon without installPath", L"modify", L"modify /add:NoPath", ResultOf(ExitCode::AddonNoInstallPath),
        "Downloading addon NoPath\r\nDownloading\r\n\tDownloading: nopath.txt ... done\r\nInstalling addon NoPath\r\n"},
-      {"an installer that does not register", L"modify", L"modify /add:Silent", -14,
+      {"an installer that does not register", L"modify", L"modify /add:Silent", ResultOf(ExitCode::AddonInstallerFailed),
        "Downloading addon Silent\r\nDownloading\r\n\tDownloading: Setup.CMD ... done\r\nInstalling addon Silent\r\n"},
-      {"a later step without addons.json", L"modify", L"modify /step:apply /add:RootFiles", -3, "No addons found!\r\n"},
+      {"a later step without addons.json", L"modify", L"modify /step:apply /add:RootFiles", ResultOf(ExitCode::NoDocument), "No addons found!\r\n"},
   };
   // A record beside the addons folder, which "..\victim" would name.
   ASSERT_TRUE(WriteBytes(Installed(L"victim.txt"), "keep me"));
@@ -175,7 +179,7 @@ TEST_F(AddonRun, AFileThatCannotBeDeletedEndsAModifyRun) {
   ASSERT_NE(held.Get(), INVALID_HANDLE_VALUE);
   const RunResult run = Freshen(L"modify /remove:SubFiles");
   held.Reset();
-  EXPECT_EQ(run.exitCode, -15);
+  EXPECT_EQ(run.exitCode, ResultOf(ExitCode::AddonFileNotDeleted));
   EXPECT_EQ(run.output, "Removing addon SubFiles\r\n");
   EXPECT_TRUE(Exists(Installed(L"addons\\SubFiles.json")));
 }
@@ -355,12 +359,12 @@ TEST_F(AddonRun, AnotherProductsUninstallEntryNeverRuns) {
   // by its installer). Its installer runs, but the entry was there before it: no install.
   StoreRegisteringForApply(temp_, L"addons-other-entry.json");
   RunResult run = Freshen(L"modify /step:apply /add:Registering");
-  EXPECT_EQ(run.exitCode, -14);
+  EXPECT_EQ(run.exitCode, ResultOf(ExitCode::AddonInstallerFailed));
   EXPECT_EQ(run.output, kRegisteringApplied);
   EXPECT_TRUE(Exists(Installed(L"VelmoraFreshenRegistering-payload.txt")));  // it did run
   EXPECT_FALSE(Exists(Installed(L"addons\\Registering.json")));
   run = Freshen(L"modify /step:apply /remove:Registering");
-  EXPECT_EQ(run.exitCode, -11);
+  EXPECT_EQ(run.exitCode, ResultOf(ExitCode::AddonNotFound));
   EXPECT_EQ(run.output, "");
 
   // A record an earlier utility wrote for such a document, without the mark of an entry made
@@ -369,7 +373,7 @@ TEST_F(AddonRun, AnotherProductsUninstallEntryNeverRuns) {
                          R"({"id":"Registering","installer":"setup.cmd","uninstallKey":"HKEY_LOCAL_MACHINE\\SOFTWARE\\)"
                          R"(Microsoft\\Windows\\CurrentVersion\\Uninstall\\VelmoraFreshenOtherProduct"})"));
   run = Freshen(L"modify /step:apply /remove:Registering");
-  EXPECT_EQ(run.exitCode, -14);
+  EXPECT_EQ(run.exitCode, ResultOf(ExitCode::AddonInstallerFailed));
   EXPECT_EQ(run.output, "Removing addon Registering\r\n");
   EXPECT_TRUE(Exists(Installed(L"addons\\Registering.json")));
 

@@ -16,8 +16,11 @@
 #include "updater/addons/addon_platform.h"
 #include "updater/addons/addon_work.h"
 #include "updater/documents/json.h"
+#include "updater/exit_code.h"
 #include "updater/system/native_file.h"
 
+using freshen::ExitCode;
+using freshen::ResultOf;
 using freshen::AddonWorkInput;
 using freshen::AddonWorkResult;
 using freshen::JsonValue;
@@ -92,9 +95,10 @@ class AddonWork : public testing::Test {
   WorkRun RunWith(const std::wstring& operation, std::optional<JsonValue> document, std::vector<std::wstring> addList,
                   std::vector<std::wstring> removeList = {}, std::vector<std::wstring> options = {},
                   const std::wstring& step = L"", int result = 0) {
+    freshen::Arguments args = {operation};
+    args.insert(args.end(), options.begin(), options.end());
     freshen::RunSettings run;
-    run.args = {operation};
-    run.args.insert(run.args.end(), options.begin(), options.end());
+    run.options = freshen::ParseOptions(args);
     run.tempFolder = temp_;
     run.installFolder = install_;
     run.secureFolder = secure_;
@@ -215,7 +219,7 @@ TEST_F(AddonWork, AFileThatCannotBeDeletedEndsTheRemoval) {
   ASSERT_NE(held.Get(), INVALID_HANDLE_VALUE);
   const WorkRun removal = Run(L"modify", L"", {}, {L"SubFiles", L"RootFiles"});
   held.Reset();
-  EXPECT_EQ(removal.work.result, -15);
+  EXPECT_EQ(removal.work.result, ResultOf(ExitCode::AddonFileNotDeleted));
   EXPECT_EQ(removal.output, "Removing addon SubFiles\r\n");  // the later item is skipped
   EXPECT_TRUE(Exists(Installed(L"addons\\SubFiles.json")));
   EXPECT_TRUE(Exists(Installed(L"rootaddon.dll")));
@@ -246,7 +250,7 @@ TEST_F(AddonWork, AFileAddonThatCannotReplaceAFileChangesNothing) {
     ASSERT_NE(held.Get(), INVALID_HANDLE_VALUE);
     run = Run(L"modify", L"addons.json", {L"SubFiles"});
   }
-  EXPECT_EQ(run.work.result, -9);
+  EXPECT_EQ(run.work.result, ResultOf(ExitCode::ApplyFailed));
   EXPECT_EQ(run.output, AddonDownloadOutput("SubFiles", {"keep.txt", "lang\\en.txt", "sub.dll"}) +
                             "Applying updates\r\n"
                             "\tInstalling: keep.txt ... done\r\n"
@@ -362,7 +366,7 @@ TEST_F(AddonWork, AnInstallerThatRegistersIsRunAndRemovedThroughItsEntry) {
 
 TEST_F(AddonWork, AnInstallerThatDoesNotRegisterFails) {
   const WorkRun run = Run(L"modify", L"addons.json", {L"Silent"});
-  EXPECT_EQ(run.work.result, -14);
+  EXPECT_EQ(run.work.result, ResultOf(ExitCode::AddonInstallerFailed));
   EXPECT_EQ(run.output,
             "Downloading addon Silent\r\n"
             "Downloading\r\n"
@@ -400,15 +404,18 @@ TEST_F(AddonWork, ModifyRunCodesAndTheirLines) {
     std::string output;
   };
   const Case cases[] = {
-      {"no addon list", L"addons-no-list.json", {L"RootFiles"}, {}, -3, true, "No addons found!\r\n"},
-      {"signed by another key", L"addons-other-key.json", {L"SubFiles"}, {}, -6, true, "INVALID addons.json SIGNATURE !!!\r\n"},
-      {"not in the map", L"addons.json", {L"Missing"}, {}, -11, false, "Addon Not Found\r\n"},
-      {"not installed", L"addons.json", {}, {L"RootFiles"}, -11, false, ""},
-      {"no files for this platform", L"addons.json", {L"Unavailable"}, {}, -12, false,
-       "Downloading addon Unavailable\r\nAddon is not available for this platform\r\n"},
-      {"no installPath", L"addons.json", {L"NoPath"}, {}, -13, false,
+      {"no addon list", L"addons-no-list.json", {L"RootFiles"}, {}, ResultOf(ExitCode::NoDocument),
+       true, "No addons found!\r\n"},
+      {"signed by another key", L"addons-other-key.json", {L"SubFiles"}, {}, ResultOf(ExitCode::BadSignature),
+       true, "INVALID addons.json SIGNATURE !!!\r\n"},
+      {"not in the map", L"addons.json", {L"Missing"}, {}, ResultOf(ExitCode::AddonNotFound),
+       false, "Addon Not Found\r\n"},
+      {"not installed", L"addons.json", {}, {L"RootFiles"}, ResultOf(ExitCode::AddonNotFound), false, ""},
+      {"no files for this platform", L"addons.json", {L"Unavailable"}, {}, ResultOf(ExitCode::AddonNotForPlatform),
+       false, "Downloading addon Unavailable\r\nAddon is not available for this platform\r\n"},
+      {"no installPath", L"addons.json", {L"NoPath"}, {}, ResultOf(ExitCode::AddonNoInstallPath), false,
        "Downloading addon NoPath\r\nDownloading\r\n\tDownloading: nopath.txt ... done\r\nInstalling addon NoPath\r\n"},
-      {"the first item missing, the second found", L"addons.json", {L"Missing", L"Unavailable"}, {}, -12, false,
+      {"the first item missing, the second found", L"addons.json", {L"Missing", L"Unavailable"}, {}, ResultOf(ExitCode::AddonNotForPlatform), false,
        "Addon Not Found\r\nDownloading addon Unavailable\r\nAddon is not available for this platform\r\n"},
   };
   for (const Case& c : cases) {
@@ -529,7 +536,7 @@ TEST_F(AddonWork, DocumentPathsThatLeaveTheirFolderAreRefused) {
     const std::wstring document = L"confined-" + std::wstring(line.begin(), line.begin() + line.find('\t')) + L".json";
     for (const wchar_t* operation : {L"modify", L"install"}) {
       const WorkRun run = Run(operation, document, {L"Escape"});
-      EXPECT_EQ(run.work.result, operation == std::wstring(L"modify") ? -6 : 0);
+      EXPECT_EQ(run.work.result, operation == std::wstring(L"modify") ? ResultOf(ExitCode::BadSignature) : 0);
       // An "install" run goes on without the map, so its add list is not looked at.
       EXPECT_EQ(run.output, "INVALID addons.json SIGNATURE !!!\r\n");
       ExpectNothingTouched(base_, install_, temp_, secure_);
@@ -549,14 +556,14 @@ TEST_F(AddonWork, CommandLineIdsThatLeaveTheirFolderAreNotFound) {
   for (const std::wstring& id : ids) {
     SCOPED_TRACE(testing::PrintToString(id));
     const WorkRun removal = Run(L"modify", L"", {}, {id});
-    EXPECT_EQ(removal.work.result, -11);
+    EXPECT_EQ(removal.work.result, ResultOf(ExitCode::AddonNotFound));
     EXPECT_EQ(removal.output, "");
     const WorkRun addition = Run(L"modify", L"addons.json", {id});
-    EXPECT_EQ(addition.work.result, -11);
+    EXPECT_EQ(addition.work.result, ResultOf(ExitCode::AddonNotFound));
     EXPECT_EQ(addition.output, "Addon Not Found\r\n");
   }
   // "..\\rootfiles" lower-cased is no key of the map either way; the ordinary id still works.
-  EXPECT_EQ(Run(L"modify", L"addons.json", {L"..\\addons\\..\\RootFiles"}).work.result, -11);
+  EXPECT_EQ(Run(L"modify", L"addons.json", {L"..\\addons\\..\\RootFiles"}).work.result, ResultOf(ExitCode::AddonNotFound));
   EXPECT_EQ(ReadBytes(install_ + L"\\victim.txt"), "keep me");
   EXPECT_EQ(ReadBytes(base_ + L"\\outside.txt"), "keep me too");
   EXPECT_TRUE(Entries(temp_).empty());
@@ -599,12 +606,12 @@ TEST_F(AddonWork, AnotherProductsEntryIsNeverRun) {
   // A document that turns the signed Registering addon to that entry (and claims it as made by
   // the installer): the installer ran, but the entry is not its install, so there is no record.
   WorkRun run = Run(L"modify", L"addons-other-entry.json", {L"Registering"});
-  EXPECT_EQ(run.work.result, -14);
+  EXPECT_EQ(run.work.result, ResultOf(ExitCode::AddonInstallerFailed));
   EXPECT_FALSE(Exists(Installed(L"addons\\Registering.json")));
   run = Run(L"install", L"addons-other-entry.json", {L"Registering"});
   EXPECT_EQ(run.work.result, 0);  // no failure of an "install" run, and still no record
   EXPECT_FALSE(Exists(Installed(L"addons\\Registering.json")));
-  EXPECT_EQ(Run(L"modify", L"", {}, {L"Registering"}).work.result, -11);
+  EXPECT_EQ(Run(L"modify", L"", {}, {L"Registering"}).work.result, ResultOf(ExitCode::AddonNotFound));
 
   // Records that name the entry without the installer having made it: nothing runs, the
   // entry is still there, and the record stays.
@@ -622,7 +629,7 @@ TEST_F(AddonWork, AnotherProductsEntryIsNeverRun) {
     SCOPED_TRACE(c.why);
     ASSERT_TRUE(WriteBytes(install_ + L"\\addons\\other.json", c.record));
     const WorkRun removal = Run(L"modify", L"", {}, {L"other"});
-    EXPECT_EQ(removal.work.result, -14);
+    EXPECT_EQ(removal.work.result, ResultOf(ExitCode::AddonInstallerFailed));
     EXPECT_EQ(removal.output, "Removing addon other\r\n");
     EXPECT_TRUE(Exists(Installed(L"addons\\other.json")));
   }

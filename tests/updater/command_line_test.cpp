@@ -4,6 +4,7 @@
 
 #include "updater/command/command_line.h"
 #include "updater/command/file_operations.h"
+#include "updater/command/options.h"
 #include "updater/command/utility_run.h"
 #include "updater/release/release_operation.h"
 #include "updater/system/folders.h"
@@ -215,10 +216,12 @@ TEST(SystemRefusal, OnlyReleaseOperationsRunAsSystem) {
   };
   for (const auto& [args, refused] : cases) {
     SCOPED_TRACE(args[0]);
-    EXPECT_EQ(RefusedAsSystem(args, true), refused);
-    EXPECT_FALSE(RefusedAsSystem(args, false));
+    EXPECT_EQ(RefusedAsSystem(ParseOptions(args), true), refused);
+    EXPECT_FALSE(RefusedAsSystem(ParseOptions(args), false));
   }
-  EXPECT_FALSE(RefusedAsSystem({}, true));
+  EXPECT_FALSE(RefusedAsSystem(ParseOptions({}), true));
+  // An empty first argument is an argument all the same, and no release operation.
+  EXPECT_TRUE(RefusedAsSystem(ParseOptions({L""}), true));
 }
 
 TEST(ElevatedRun, ThePlatformsToolsKeepTheirLinesOthersAreNamedAsTheyAre) {

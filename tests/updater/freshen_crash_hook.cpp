@@ -6,7 +6,7 @@
 
 #include <cwchar>
 
-#include "updater/staging/apply_journal.h"
+#include "updater/staging/apply_move_hook.h"
 
 namespace freshen {
 

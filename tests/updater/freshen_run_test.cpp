@@ -16,10 +16,13 @@
 #include "tests/support/scratch.h"
 #include "tests/updater/freshen_test_support.h"
 #include "updater/command/command_line.h"
+#include "updater/exit_code.h"
 #include "updater/staging/secure_folder.h"
 #include "updater/system/folders.h"
 #include "updater/system/programs.h"
 
+using freshen::ExitCode;
+using freshen::ResultOf;
 using freshen_testing::BuildFolder;
 using freshen_testing::FreshenExe;
 using freshen_testing::PatternBytes;
@@ -52,7 +55,7 @@ bool WaitFor(bool (*condition)(const std::wstring&), const std::wstring& path, b
 
 TEST(FreshenRun, WithoutArgumentsEndsWithMinusOne) {
   // The usage then goes to the console of its own, not to the pipes.
-  EXPECT_EQ(RunCaptured(L"\"" + FreshenExe() + L"\"").exitCode, -1);
+  EXPECT_EQ(RunCaptured(L"\"" + FreshenExe() + L"\"").exitCode, ResultOf(ExitCode::Usage));
 }
 
 TEST(FreshenRun, UnknownOperationsPrintTheUsage) {
@@ -64,13 +67,13 @@ TEST(FreshenRun, UnknownOperationsPrintTheUsage) {
   for (const std::wstring& arguments : cases) {
     SCOPED_TRACE(arguments);
     const RunResult run = Freshen(arguments);
-    EXPECT_EQ(run.exitCode, -1);
+    EXPECT_EQ(run.exitCode, ResultOf(ExitCode::Usage));
     EXPECT_EQ(run.output, UsageText());
   }
   // Too few arguments (here without /embedded, so the text goes to a console).
-  EXPECT_EQ(Freshen(L"print").exitCode, -1);
-  EXPECT_EQ(Freshen(L"run_setup").exitCode, -1);
-  EXPECT_EQ(Freshen(L"update").exitCode, -1);
+  EXPECT_EQ(Freshen(L"print").exitCode, ResultOf(ExitCode::Usage));
+  EXPECT_EQ(Freshen(L"run_setup").exitCode, ResultOf(ExitCode::Usage));
+  EXPECT_EQ(Freshen(L"update").exitCode, ResultOf(ExitCode::Usage));
 }
 
 TEST(FreshenRun, PrintWritesTheBody) {
@@ -79,7 +82,7 @@ TEST(FreshenRun, PrintWritesTheBody) {
   EXPECT_TRUE(bytes.output == PatternBytes(300));
 
   const RunResult failed = Freshen(L"print https://127.0.0.3/x /embedded");
-  EXPECT_EQ(failed.exitCode, -4);
+  EXPECT_EQ(failed.exitCode, ResultOf(ExitCode::FetchFailed));
   EXPECT_EQ(failed.output, "");
 }
 
@@ -106,12 +109,13 @@ TEST(FreshenRun, DownloadStoresInTheTempFolder) {
        L"slash.bin", PatternBytes(5)},
       // Regression: a body that could not be written was reported as " done" and 0.
       {"a URL ending in / has an empty name, which cannot be written", L"download https://localhost/bytes/" + temp,
-       -4, " FAILED\r\n", L"", ""},
+       ResultOf(ExitCode::FetchFailed), " FAILED\r\n", L"", ""},
       {"a /temp: folder that does not exist is not made",
-       L"download https://localhost/bytes/5 /name:x.bin \"/temp:" + scratch.Path() + L"\\missing\"", -4,
+       L"download https://localhost/bytes/5 /name:x.bin \"/temp:" + scratch.Path() + L"\\missing\"", ResultOf(ExitCode::FetchFailed),
        " FAILED\r\n", L"", ""},
-      {"fetch failure", L"download https://127.0.0.3/a.bin" + temp, -4, " FAILED\r\n", L"", ""},
-      {"no name to be had", L"download nothing-here" + temp, -1, "", L"", ""},
+      {"fetch failure", L"download https://127.0.0.3/a.bin" + temp, ResultOf(ExitCode::FetchFailed),
+       " FAILED\r\n", L"", ""},
+      {"no name to be had", L"download nothing-here" + temp, ResultOf(ExitCode::Usage), "", L"", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -143,11 +147,11 @@ TEST(FreshenRun, DownloadAndPrintOfAnErrorAnswerFail) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     const RunResult print = Freshen(L"print " + c.url + L" /embedded");
-    EXPECT_EQ(print.exitCode, -4);
+    EXPECT_EQ(print.exitCode, ResultOf(ExitCode::FetchFailed));
     EXPECT_EQ(print.output, "");
     const RunResult download =
         Freshen(L"download " + c.url + L" /name:error.bin \"/temp:" + scratch.Path() + L"\" /embedded");
-    EXPECT_EQ(download.exitCode, -4);
+    EXPECT_EQ(download.exitCode, ResultOf(ExitCode::FetchFailed));
     EXPECT_EQ(download.output, " FAILED\r\n");
     EXPECT_FALSE(Exists(scratch / L"error.bin"));
     EXPECT_FALSE(Exists(scratch / L"error.bin.partial"));
@@ -156,7 +160,7 @@ TEST(FreshenRun, DownloadAndPrintOfAnErrorAnswerFail) {
   ASSERT_TRUE(WriteBytes(scratch / L"kept.bin", "kept"));
   EXPECT_EQ(Freshen(L"download https://localhost/status/404 /name:kept.bin \"/temp:" + scratch.Path() + L"\" /embedded")
                 .exitCode,
-            -4);
+            ResultOf(ExitCode::FetchFailed));
   EXPECT_EQ(ReadBytes(scratch / L"kept.bin"), "kept");
   // The same file served with 200 is a download.
   const RunResult served =
@@ -252,14 +256,14 @@ TEST(FreshenRun, RunSetupRefusesABadSignatureAndAMissingProgram) {
   ScratchFolder scratch;
   const SetupCopy bad = MakeSetupCopy(scratch, false);
   const RunResult refused = Freshen(L"run_setup \"" + bad.program + L"\" /embedded");
-  EXPECT_EQ(refused.exitCode, -6);
+  EXPECT_EQ(refused.exitCode, ResultOf(ExitCode::BadSignature));
   EXPECT_EQ(refused.output, "");
   EXPECT_FALSE(Exists(freshen::SecureFolder() + L"\\" + bad.name));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_FALSE(Exists(bad.marker));
 
   const RunResult missing = Freshen(L"run_setup \"" + (scratch / L"missing-setup.exe") + L"\" /embedded");
-  EXPECT_EQ(missing.exitCode, -10);
+  EXPECT_EQ(missing.exitCode, ResultOf(ExitCode::FilesNotSecured));
   EXPECT_EQ(missing.output, "");
 }
 
@@ -298,7 +302,7 @@ TEST(FreshenRun, RunSetupCopiesOnlyIntoTheSecureFolder) {
   ASSERT_TRUE(WriteBytes(scratch / (L"ProgramData\\" + name), "unsigned"));
   const std::wstring program = scratch.Path() + L"\\a\\b\\c\\x/../../../../ProgramData/" + name;
   const RunResult run = Freshen(L"run_setup \"" + program + L"\" /embedded");
-  EXPECT_EQ(run.exitCode, -6);  // the copy is unsigned
+  EXPECT_EQ(run.exitCode, ResultOf(ExitCode::BadSignature));  // the copy is unsigned
   EXPECT_EQ(ReadBytes(victim), "precious");
   EXPECT_FALSE(Exists(freshen::SecureFolder() + L"\\" + name));
   DeleteFileW(victim.c_str());
@@ -313,7 +317,7 @@ TEST(FreshenRun, RunSetupRefusesNamesTheShellWouldRead) {
     const SetupCopy setup = MakeSetupCopy(scratch, true, name);
     DeleteFileW((freshen::SecureFolder() + L"\\" + name).c_str());
     const RunResult run = Freshen(L"run_setup \"" + setup.program + L"\" /embedded");
-    EXPECT_EQ(run.exitCode, -10);
+    EXPECT_EQ(run.exitCode, ResultOf(ExitCode::FilesNotSecured));
     EXPECT_EQ(run.output, "");
     EXPECT_FALSE(Exists(freshen::SecureFolder() + L"\\" + name));  // nothing copied
   }

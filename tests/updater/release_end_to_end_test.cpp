@@ -10,16 +10,19 @@
 #include <map>
 #include <optional>
 
+#include "owners/kernel.h"
 #include "shared/handles.h"
 #include "standins/cloister/install.h"
-#include "owners/kernel.h"
 #include "tests/support/scratch.h"
 #include "tests/support/unix_link.h"
 #include "tests/updater/freshen_test_support.h"
 #include "tests/updater/release_test_support.h"
-#include "updater/system/folders.h"
+#include "updater/exit_code.h"
 #include "updater/staging/secure_folder.h"
+#include "updater/system/folders.h"
 
+using freshen::ExitCode;
+using freshen::ResultOf;
 using freshen_testing::RunCaptured;
 using freshen_testing::RunResult;
 using release_testing::ReleaseFile;
@@ -225,7 +228,7 @@ TEST_F(PlatformUpdate, AsSystemNeverWritesThroughALinkPlacedFirst) {
     // On Windows the link is moved aside and the update goes on; Wine cannot move a Unix link
     // as itself, so there the run stops before anything is written.
     if (run.exitCode != 2) {
-      EXPECT_EQ(run.exitCode, -10) << run.output;
+      EXPECT_EQ(run.exitCode, ResultOf(ExitCode::FilesNotSecured)) << run.output;
       EXPECT_NE(run.output.find("Failed to secure update files - possible tampering detected"), std::string::npos)
           << run.output;
     }

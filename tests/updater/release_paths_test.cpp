@@ -8,10 +8,13 @@
 #include "tests/support/unix_link.h"
 #include "updater/crypto/hash.h"
 #include "updater/documents/confined_path.h"
+#include "updater/exit_code.h"
 #include "updater/release/scope_filter.h"
 #include "updater/staging/staging.h"
 #include "updater/system/folder_tree.h"
 
+using freshen::ExitCode;
+using freshen::ResultOf;
 using freshen::IsConfinedPath;
 using freshen::MatchesFilter;
 using freshen::ScopeFilterFor;
@@ -185,12 +188,12 @@ TEST(Staging, RefusesFileListsWithPathsThatLeaveTheFolder) {
   file.path = L"..\\x.dll";
   file.hash = freshen::HexDigest(freshen::HashBytes("escaping bytes"));
   file.url = L"https://localhost/x.dll";
-  file.state = 2;
+  file.state = freshen::FileState::Downloaded;
   files[file.path] = file;
   EXPECT_FALSE(freshen::SecureFiles(from, secure, files));
   EXPECT_FALSE(Exists(scratch / L"a\\b\\x.dll"));
-  files[file.path].state = 1;
-  EXPECT_EQ(freshen::DownloadFiles(scratch / L"a\\b\\secure", files), -7);
+  files[file.path].state = freshen::FileState::ToDownload;
+  EXPECT_EQ(freshen::DownloadFiles(scratch / L"a\\b\\secure", files), ResultOf(ExitCode::BadDownload));
   EXPECT_FALSE(Exists(scratch / L"a\\b\\x.dll"));
 }
 

@@ -8,15 +8,19 @@
 #include "tests/support/scratch.h"
 #include "tests/updater/freshen_test_support.h"
 #include "tests/updater/release_test_support.h"
-#include "updater/staging/apply_journal.h"
 #include "updater/crypto/hash.h"
 #include "updater/documents/json.h"
 #include "updater/documents/release_document.h"
+#include "updater/documents/update_query.h"
+#include "updater/exit_code.h"
+#include "updater/staging/apply_journal.h"
 #include "updater/staging/staging.h"
 #include "updater/system/folders.h"
 #include "updater/system/programs.h"
 #include "updater/system/system_info.h"
 
+using freshen::ExitCode;
+using freshen::ResultOf;
 using freshen_testing::FreshenExe;
 using freshen_testing::RunCaptured;
 using freshen_testing::RunResult;
@@ -136,7 +140,7 @@ TEST(ReleaseRun, QueriesCarryTheVersionOrTheAddonWord) {
   EXPECT_EQ(release->version, L"1.2.3");
   EXPECT_EQ(release->update, 4);
   // Neither channel nor version: nothing is asked.
-  EXPECT_EQ(s.Run(L"/update:4").exitCode, -1);
+  EXPECT_EQ(s.Run(L"/update:4").exitCode, ResultOf(ExitCode::Usage));
   // The channel's second name; an update number without version is not sent.
   s.Run(L"/release:preview /update:4 /step:get /arch:i386");
   const std::vector<std::string> queries = release_testing::QueriesOf(s.software);
@@ -187,7 +191,7 @@ TEST(ReleaseRun, StepsInSeparateRunsKeepTheirDocuments) {
 
   // A later scan has nothing to read.
   const RunResult pending = s.Run(L"/step:scan");
-  EXPECT_EQ(pending.exitCode, -3);
+  EXPECT_EQ(pending.exitCode, ResultOf(ExitCode::NoDocument));
   EXPECT_EQ(pending.output, "No pending update found!\r\n");
 }
 
@@ -246,14 +250,17 @@ TEST(ReleaseRun, RefusedAnswersAndDocuments) {
     const char* output;
   };
   const Case cases[] = {
-      {"signed with another key", L"other-key", nullptr, -6, "INVALID Update SIGNATURE in update.json!!!\r\n"},
-      {"without signature", L"unsigned", nullptr, -6, "INVALID Update SIGNATURE in update.json!!!\r\n"},
-      {"no release member", nullptr, "{\"other\":{}}", -2, "No update found !!!\r\n"},
-      {"release without files member", nullptr, "{\"release\":{\"version\":\"1\"}}", -2, "No update found !!!\r\n"},
-      {"not JSON", nullptr, "<html></html>", -2, "No update found !!!\r\n"},
+      {"signed with another key", L"other-key", nullptr, ResultOf(ExitCode::BadSignature),
+       "INVALID Update SIGNATURE in update.json!!!\r\n"},
+      {"without signature", L"unsigned", nullptr, ResultOf(ExitCode::BadSignature),
+       "INVALID Update SIGNATURE in update.json!!!\r\n"},
+      {"no release member", nullptr, "{\"other\":{}}", ResultOf(ExitCode::NoRelease), "No update found !!!\r\n"},
+      {"release without files member", nullptr, "{\"release\":{\"version\":\"1\"}}", ResultOf(ExitCode::NoRelease),
+       "No update found !!!\r\n"},
+      {"not JSON", nullptr, "<html></html>", ResultOf(ExitCode::NoRelease), "No update found !!!\r\n"},
       // An empty file list with an empty signature: the signature check refuses it first.
       {"release without files", nullptr,
-       "{\"release\":{\"files\":[],\"signature\":\"\"}}", -6, "INVALID Update SIGNATURE in update.json!!!\r\n"},
+       "{\"release\":{\"files\":[],\"signature\":\"\"}}", ResultOf(ExitCode::BadSignature), "INVALID Update SIGNATURE in update.json!!!\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -271,7 +278,7 @@ TEST(ReleaseRun, RefusedAnswersAndDocuments) {
   // without release.)
   RunFolders s;
   const RunResult missing = s.Run(L"/channel:stable");
-  EXPECT_EQ(missing.exitCode, -10);
+  EXPECT_EQ(missing.exitCode, ResultOf(ExitCode::FilesNotSecured));
   EXPECT_EQ(missing.output, "");
 }
 
@@ -323,7 +330,7 @@ TEST(ReleaseRun, AFileAnsweredWithAnErrorStatusIsAFailedDownload) {
     ASSERT_TRUE(Publish(s.software, c.answer));
     WriteBytes(s.install + L"\\changed.dll", "old");
     const RunResult run = s.Run(L"/channel:stable");
-    EXPECT_EQ(run.exitCode, -4);
+    EXPECT_EQ(run.exitCode, ResultOf(ExitCode::FetchFailed));
     EXPECT_EQ(run.output, "Downloading\r\n\tDownloading: Case.dll ... FAILED\r\n");
     EXPECT_FALSE(Exists(s.temp + L"\\Case.dll"));
     EXPECT_FALSE(Exists(s.temp + L"\\Case.dll.partial"));
@@ -341,7 +348,7 @@ TEST(ReleaseRun, ChangedStoredReleaseFailsItsSignature) {
   stored.replace(at, 7, "nex.dll");
   WriteBytes(s.temp + L"\\update.json", stored);
   const RunResult run = s.Run(L"/step:prepare");
-  EXPECT_EQ(run.exitCode, -6);
+  EXPECT_EQ(run.exitCode, ResultOf(ExitCode::BadSignature));
   EXPECT_EQ(run.output, "INVALID Update SIGNATURE in update.json!!!\r\n");
 }
 
@@ -353,23 +360,23 @@ TEST(ReleaseRun, GetWithoutAnswerKeepsTheStoredDocuments) {
   // The server now answers with an empty body: the get step fails and stores nothing.
   ASSERT_TRUE(release_testing::PublishBytes(s.software, ""));
   const RunResult get = s.Run(L"/channel:stable /step:get");
-  EXPECT_EQ(get.exitCode, -4);
+  EXPECT_EQ(get.exitCode, ResultOf(ExitCode::FetchFailed));
   EXPECT_EQ(get.output, "");
   EXPECT_EQ(ReadBytes(s.temp + L"\\update.json"), stored);
   // A fresh temp folder gets no update.json from nothing.
   RunFolders t;
   ASSERT_TRUE(release_testing::PublishBytes(t.software, ""));
-  EXPECT_EQ(t.Run(L"/channel:stable /step:get").exitCode, -4);
+  EXPECT_EQ(t.Run(L"/channel:stable /step:get").exitCode, ResultOf(ExitCode::FetchFailed));
   EXPECT_FALSE(Exists(t.temp + L"\\update.json"));
   // Without a step the run goes on without release and ends in the release step.
-  EXPECT_EQ(t.Run(L"/channel:stable").exitCode, -10);
+  EXPECT_EQ(t.Run(L"/channel:stable").exitCode, ResultOf(ExitCode::FilesNotSecured));
 }
 
 TEST(ReleaseRun, DownloadWithOtherBytesIsRefused) {
   RunFolders s;
   ASSERT_TRUE(Publish(s.software, L"altered"));
   const RunResult run = s.Run(L"/channel:stable");
-  EXPECT_EQ(run.exitCode, -7);
+  EXPECT_EQ(run.exitCode, ResultOf(ExitCode::BadDownload));
   EXPECT_EQ(run.output, "Downloading\r\n\tDownloading: Case.dll ... BAD!!!\r\n");
   EXPECT_FALSE(Exists(s.temp + L"\\Case.dll"));
   EXPECT_FALSE(Exists(s.install + L"\\Case.dll"));
@@ -383,10 +390,10 @@ TEST(ReleaseRun, DownloadThatCannotBeWrittenFails) {
   CreateDirectoryW((s.temp + L"\\Case.dll").c_str(), nullptr);
   const RunResult run = s.Run(L"/channel:stable /step:prepare");
   // A prepare step needs update.json; fetch it first.
-  ASSERT_EQ(run.exitCode, -3);
+  ASSERT_EQ(run.exitCode, ResultOf(ExitCode::NoDocument));
   ASSERT_EQ(s.Run(L"/channel:stable /step:get").exitCode, 0);
   const RunResult prepare = s.Run(L"/step:prepare");
-  EXPECT_EQ(prepare.exitCode, -4);
+  EXPECT_EQ(prepare.exitCode, ResultOf(ExitCode::FetchFailed));
   EXPECT_EQ(prepare.output, "Downloading\r\n\tDownloading: Case.dll ... FAILED\r\n");
 }
 
@@ -398,7 +405,7 @@ TEST(ReleaseRun, PathsThatLeaveTheFolderRefuseTheRelease) {
     RunFolders s;
     ASSERT_TRUE(Publish(s.software, L"confine-" + std::to_wstring(n)));
     const RunResult run = s.Run(L"/channel:stable");
-    EXPECT_EQ(run.exitCode, -6);
+    EXPECT_EQ(run.exitCode, ResultOf(ExitCode::BadSignature));
     EXPECT_EQ(run.output, "INVALID Update SIGNATURE in update.json!!!\r\n");
     // Not even the harmless file beside it is fetched or installed, and nothing escaped.
     EXPECT_FALSE(Exists(s.temp + L"\\ok.dll"));
@@ -422,7 +429,7 @@ struct ApplyFolders {
     freshen::SFile file;
     file.path = name;
     file.hash = freshen::HexDigest(freshen::HashBytes(bytes));
-    file.state = 2;
+    file.state = freshen::FileState::Downloaded;
     files[name] = file;
     const size_t slash = name.rfind(L'\\');
     if (slash != std::wstring::npos) CreateDirectoryW((from + L"\\" + name.substr(0, slash)).c_str(), nullptr);
@@ -461,14 +468,14 @@ TEST(ReleaseApply, StagedCopyThatDiffersFromTheDownloadIsRefused) {
   ScratchFolder scratch;
   auto [from, target, files] = MakeApplyFolders(scratch, "bytes of ");
   WriteBytes(from + L"\\b.dll", "tampered");
-  EXPECT_EQ(freshen::ApplyFiles(target, from, files), -10);
+  EXPECT_EQ(freshen::ApplyFiles(target, from, files), ResultOf(ExitCode::FilesNotSecured));
   EXPECT_FALSE(Exists(target + L"\\a.dll"));
   EXPECT_FALSE(Exists(target + L"\\b.dll"));
   EXPECT_FALSE(Exists(freshen::SecureFolder() + L"\\b.dll"));
 
   // Intact, both are installed into subfolders made on the way.
   WriteBytes(from + L"\\b.dll", "bytes of b.dll");
-  files[L"b.dll"].state = 2;
+  files[L"b.dll"].state = freshen::FileState::Downloaded;
   EXPECT_EQ(freshen::ApplyFiles(target, from, files), 2);
   EXPECT_EQ(ReadBytes(target + L"\\b.dll"), "bytes of b.dll");
   EXPECT_FALSE(Exists(freshen::SecureFolder() + L"\\b.dll"));  // moved, not copied
@@ -500,7 +507,7 @@ TEST(ReleaseApply, AFileThatCannotBeReplacedLeavesEveryFileAsItWas) {
               "\tInstalling: z.dll ... FAILED\r\n"
               "Failed to install update files - previous files restored\r\n");
   }
-  EXPECT_EQ(result, freshen::kResultApplyFailed);
+  EXPECT_EQ(result, ResultOf(ExitCode::ApplyFailed));
   // a.dll is the old one again; b.dll and the folders made for n.dll are gone; nothing kept.
   EXPECT_EQ(release_testing::Tree(made.target), before);
 
@@ -572,7 +579,7 @@ TEST(ReleaseRun, RestartStartsTheServiceAgainAfterAnApplyThatInstalledNothingOrF
   };
   const Case cases[] = {
       {L"only-freshen", 0, DownloadLines({L"Freshen.exe"}) + "Applying updates\r\n"},
-      {L"altered", -7, "Downloading\r\n\tDownloading: Case.dll ... BAD!!!\r\n"},
+      {L"altered", ResultOf(ExitCode::BadDownload), "Downloading\r\n\tDownloading: Case.dll ... BAD!!!\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(release_testing::Narrow(c.answer));
@@ -614,7 +621,7 @@ TEST(ReleaseRun, AnApplyThatCannotReplaceAFileChangesNothingAndCanBeTriedAgain) 
                                 OPEN_EXISTING, 0, nullptr));
     ASSERT_NE(held.Get(), INVALID_HANDLE_VALUE);
     const RunResult run = program.Run(s, L"/step:apply /restart");
-    EXPECT_EQ(run.exitCode, freshen::kResultApplyFailed);
+    EXPECT_EQ(run.exitCode, ResultOf(ExitCode::ApplyFailed));
     EXPECT_EQ(run.output, kStopLines + DownloadLines(differing) + FailedInstallLines(differing, L"changed.dll") +
                               "DrvCtl.exe start ClstSvc\r\n");
     // The service that /restart stopped runs again.

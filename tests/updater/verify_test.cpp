@@ -171,13 +171,13 @@ TEST(Base64, DecodesOnlyWellFormedText) {
 
 TEST(FilesSignature, SignedDataIsTheSortedLines) {
   SFileMap files;
-  files[L"a\\b.dll"] = SFile{L"a\\b.dll", L"u1", L"22", 0};
-  files[L"a.dll"] = SFile{L"a.dll", L"u2", L"11", 0};
+  files[L"a\\b.dll"] = SFile{L"a\\b.dll", L"u1", L"22"};
+  files[L"a.dll"] = SFile{L"a.dll", L"u2", L"11"};
   // The full stop sorts before the backslash, so a.dll's line comes first.
   EXPECT_EQ(FileListSignedData(files), "a.dll:11\na\\b.dll:22\n");
   EXPECT_EQ(FileListSignedData({}), "");
   SFileMap wide;
-  wide[L"\u00e9"] = SFile{L"\u00e9", L"", L"h", 0};
+  wide[L"\u00e9"] = SFile{L"\u00e9", L"", L"h"};
   EXPECT_EQ(FileListSignedData(wide), "\xc3\xa9:h\n");
 }
 
@@ -255,7 +255,7 @@ TEST(FilesSignature, OnlyListsWhoseLinesSayOneThingAreSignable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(IsSignableFile(SFile{c.path, L"", c.hash, 0}), c.signable);
+    EXPECT_EQ(IsSignableFile(SFile{c.path, L"", c.hash}), c.signable);
   }
 }
 
@@ -268,7 +268,7 @@ TEST(FilesSignature, OneSignedListNeverStandsForAnother) {
   one.signature = two.signature;
   const SFile& a = two.files.at(L"a.dll");
   const SFile& b = two.files.at(L"a\\b.dll");
-  one.files[a.path] = SFile{a.path, a.url, a.hash + L"\n" + b.path + L":" + b.hash, 0};
+  one.files[a.path] = SFile{a.path, a.url, a.hash + L"\n" + b.path + L":" + b.hash};
   ASSERT_EQ(FileListSignedData(one.files), FileListSignedData(two.files));
   EXPECT_FALSE(VerifyFilesSignature(one));
 

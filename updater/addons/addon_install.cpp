@@ -8,6 +8,7 @@
 #include "updater/addons/addon_platform.h"
 #include "updater/addons/addon_staging.h"
 #include "updater/documents/json.h"
+#include "updater/exit_code.h"
 #include "updater/staging/apply_journal.h"
 #include "updater/staging/staging.h"
 #include "updater/system/console.h"
@@ -80,9 +81,9 @@ std::optional<SAddon> LoadInstalledAddon(const std::wstring& installFolder, cons
 int DownloadAddon(SAddon& addon, const std::wstring& step, const std::wstring& tempFolder) {
   if (addon.files.empty()) {
     Print(L"Addon is not available for this platform");
-    return kAddonNotForPlatform;
+    return ResultOf(ExitCode::AddonNotForPlatform);
   }
-  for (auto& [path, file] : addon.files) file.state = 1;
+  for (auto& [path, file] : addon.files) file.state = FileState::ToDownload;
   if (!step.empty() && step != L"prepare" && step != L"apply") return 0;
   CreateSubfolders(tempFolder, addon.id);
   return DownloadFiles(tempFolder + L"\\" + addon.id, addon.files);
@@ -144,18 +145,18 @@ namespace {
 
 int RunInstaller(SAddon& addon, const AddonFolders& folders, const std::wstring& earlierEntry) {
   const std::wstring staging = MakeStagingFolder(folders.secureFolder, addon.id);
-  for (auto& [path, file] : addon.files) file.state = 2;
+  for (auto& [path, file] : addon.files) file.state = FileState::Downloaded;
   std::optional<std::vector<CheckedFile>> checked =
       staging.empty() ? std::nullopt
                       : StageCheckedFiles(folders.tempFolder + L"\\" + addon.id, folders.secureFolder, addon.id, addon.files);
   if (!checked) {
     RemoveDirectoryW(folders.secureFolder.c_str());
     Print(L"Failed to secure addon files - possible tampering detected");
-    return kAddonInstallerFailed;
+    return ResultOf(ExitCode::AddonInstallerFailed);
   }
   // Only a file that was just checked is started; an installer outside the file list could be
   // anything left in the staging folder.
-  if (!IsListedInstaller(addon)) return kAddonInstallerFailed;
+  if (!IsListedInstaller(addon)) return ResultOf(ExitCode::AddonInstallerFailed);
   // An entry that is there before the installer runs is not its install (unless this addon's
   // installer made it the last time): the document naming the key is covered by no signature,
   // and a removal later runs whatever command the entry holds.
@@ -172,12 +173,12 @@ int RunInstaller(SAddon& addon, const AddonFolders& folders, const std::wstring&
   // program it names in its working folder first, and only the addon's checked files are there.
   if (!CreateProcessW(command.application.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
                       CREATE_UNICODE_ENVIRONMENT, environment.data(), staging.c_str(), &startup, &started)) {
-    return kAddonInstallerFailed;
+    return ResultOf(ExitCode::AddonInstallerFailed);
   }
   checked->clear();  // the installer runs: the copies may be used as it likes from now on
   WaitAndClose(started);
   if (addon.uninstallKey.empty()) return 0;
-  if (QueryUninstallString(addon.uninstallKey).empty() || someoneElsesEntry) return kAddonInstallerFailed;
+  if (QueryUninstallString(addon.uninstallKey).empty() || someoneElsesEntry) return ResultOf(ExitCode::AddonInstallerFailed);
   addon.createdUninstallKey = addon.uninstallKey;
   return 0;
 }
@@ -191,7 +192,7 @@ bool HasDownloadedInstaller(const SAddon& addon, const AddonFolders& folders) {
 // replaces (relative to the install folder) go in the same apply. The folders made for the
 // addon's place belong to the apply and go again when it fails.
 int ApplyAddonFiles(SAddon& addon, const AddonFolders& folders, const std::vector<std::wstring>& retired) {
-  if (addon.installPath.empty()) return kAddonNoInstallPath;
+  if (addon.installPath.empty()) return ResultOf(ExitCode::AddonNoInstallPath);
   return ApplyFilesIn(folders.installFolder, AddonFolder(folders.installFolder, addon.installPath),
                       folders.tempFolder + L"\\" + addon.id, addon.files, retired);
 }
@@ -232,10 +233,10 @@ int UninstallAddon(const SAddon& record, const std::wstring& installFolder) {
     if (command.empty()) return 0;
     // Another product's entry (named by a changed document, or in a record that predates the
     // mark) is left alone: it is still there, as after an uninstaller that failed.
-    if (!IsSameRegistryKey(record.createdUninstallKey, record.uninstallKey)) return kAddonInstallerFailed;
+    if (!IsSameRegistryKey(record.createdUninstallKey, record.uninstallKey)) return ResultOf(ExitCode::AddonInstallerFailed);
     const std::wstring systemFolder = SystemFolder();
     const std::optional<InstallerCommand> program = UninstallerCommandFor(command, systemFolder, IsProgramFile);
-    if (!program) return kAddonInstallerFailed;
+    if (!program) return ResultOf(ExitCode::AddonInstallerFailed);
     std::wstring commandLine = program->commandLine;
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
@@ -244,16 +245,16 @@ int UninstallAddon(const SAddon& record, const std::wstring& installFolder) {
     // programs it names in its working folder first.
     if (!CreateProcessW(program->application.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                         systemFolder.c_str(), &startup, &started)) {
-      return kAddonInstallerFailed;
+      return ResultOf(ExitCode::AddonInstallerFailed);
     }
     WaitAndClose(started);
-    return QueryUninstallString(record.uninstallKey).empty() ? 0 : kAddonInstallerFailed;
+    return QueryUninstallString(record.uninstallKey).empty() ? 0 : ResultOf(ExitCode::AddonInstallerFailed);
   }
-  if (record.installPath.empty()) return kAddonNoInstallPath;
+  if (record.installPath.empty()) return ResultOf(ExitCode::AddonNoInstallPath);
   const std::wstring folder = AddonFolder(installFolder, record.installPath);
   for (const auto& [path, file] : record.files) {
     const std::wstring target = folder + L"\\" + path;
-    if (!DeleteFileW(target.c_str()) && FileIsThere(target)) return kAddonFileNotDeleted;
+    if (!DeleteFileW(target.c_str()) && FileIsThere(target)) return ResultOf(ExitCode::AddonFileNotDeleted);
   }
   if (record.installPath != L"\\") DeleteTree(installFolder, record.installPath, false);
   return 0;

@@ -10,14 +10,6 @@
 
 namespace freshen {
 
-inline constexpr int kAddonNoList = -3;
-inline constexpr int kAddonBadSignature = -6;
-inline constexpr int kAddonNotFound = -11;
-inline constexpr int kAddonNotForPlatform = -12;
-inline constexpr int kAddonNoInstallPath = -13;
-inline constexpr int kAddonInstallerFailed = -14;
-inline constexpr int kAddonFileNotDeleted = -15;
-
 // The folders one addon step works with.
 struct AddonFolders {
   std::wstring tempFolder;     // downloads: tempFolder\id

@@ -7,9 +7,9 @@
 #include "updater/addons/addon_install.h"
 #include "updater/addons/addon_paths.h"
 #include "updater/addons/addon_platform.h"
-#include "updater/command/command_line.h"
 #include "updater/crypto/signature.h"
 #include "updater/documents/addon_documents.h"
+#include "updater/exit_code.h"
 #include "updater/staging/apply_journal.h"
 #include "updater/system/console.h"
 #include "updater/system/folder_tree.h"
@@ -47,7 +47,7 @@ void AddItem(AddonRun& work, AddonMap& map, const std::wstring& item) {
   const auto found = IsSafeAddonId(item) ? map.find(LowerAscii(item)) : map.end();
   if (found == map.end()) {
     Print(L"Addon Not Found");
-    work.result = modify ? kAddonNotFound : 0;
+    work.result = modify ? ResultOf(ExitCode::AddonNotFound) : 0;
     return;
   }
   SAddon& addon = found->second;
@@ -85,7 +85,7 @@ void RemoveItem(AddonRun& work, const std::wstring& item) {
   const bool modify = work.input.modifyRun;
   const std::optional<SAddon> record = LoadInstalledAddon(work.folders.installFolder, item);
   if (!record) {
-    work.result = modify ? kAddonNotFound : 0;
+    work.result = modify ? ResultOf(ExitCode::AddonNotFound) : 0;
     return;
   }
   if (work.result < 0) {
@@ -109,13 +109,13 @@ AddonWorkResult RunAddonWork(const RunSettings& run, const AddonWorkInput& input
   AddonRun work{run, input, {run.tempFolder, run.installFolder, run.secureFolder}, result};
   std::optional<AddonMap> map;
   if (input.document) {
-    const PlatformWords words = DetectPlatformWords(run.installFolder, GetOption(run.args, L"agent_arch"),
-                                                    GetOption(run.args, L"framework"), input.release);
+    const PlatformWords words =
+        DetectPlatformWords(run.installFolder, run.options.agentArch, run.options.framework, input.release);
     map = ReadAddonList(*input.document, words.coreArch, words.agentArch, words.framework);
     if (!map) {
       Print(L"No addons found!");
       if (input.modifyRun) {
-        outcome.result = kAddonNoList;
+        outcome.result = ResultOf(ExitCode::NoDocument);
         outcome.endRun = true;
         return outcome;
       }
@@ -123,7 +123,7 @@ AddonWorkResult RunAddonWork(const RunSettings& run, const AddonWorkInput& input
       map.reset();
       Print(L"INVALID addons.json SIGNATURE !!!");
       if (input.modifyRun) {
-        outcome.result = kAddonBadSignature;
+        outcome.result = ResultOf(ExitCode::BadSignature);
         outcome.endRun = true;
         return outcome;
       }

@@ -15,7 +15,7 @@ namespace freshen {
 struct AddonWorkInput {
   bool installRun = false;  // "install"
   bool modifyRun = false;   // "modify"
-  std::wstring step;        // GetOption("step")
+  std::wstring step;        // the /step: word
   std::vector<std::wstring> addList;
   std::vector<std::wstring> removeList;
   // The addon document: the answer's "addons" object in a fresh run, addons.json otherwise.

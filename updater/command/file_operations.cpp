@@ -48,33 +48,33 @@ bool IsTheSetupCopy(const ShellChild& child, unsigned long shellId, const std::w
   return same(child.exeName, slash == std::wstring::npos ? copy : copy.substr(slash + 1));
 }
 
-int RunDownload(const RunSettings& run) {
-  const std::wstring& url = run.args[1];
-  std::wstring name = GetOption(run.args, L"name");
+ExitCode RunDownload(const RunSettings& run) {
+  const std::wstring& url = run.options.operand;
+  std::wstring name = run.options.name;
   if (name.empty()) {
     const std::optional<std::wstring> fromUrl = DownloadName(url);
-    if (!fromUrl) return kResultUsage;
+    if (!fromUrl) return ExitCode::Usage;
     name = *fromUrl;
   }
   // The default folder is made here, one level, as the release operations make it; a folder
   // given with /temp: is used as it is.
-  if (GetOption(run.args, L"temp").empty()) CreateDirectoryW(run.tempFolder.c_str(), nullptr);
+  if (run.options.temp.empty()) CreateDirectoryW(run.tempFolder.c_str(), nullptr);
   // Written to the file as it arrives. An error page is no download, and neither is a body
   // that could not be written: both fail like a failed fetch, and nothing is left behind.
   if (DownloadToFile(url, run.tempFolder + L"\\" + name, L"") != FileDownload::Done) {
     Print(L" FAILED");
-    return kResultFetchFailed;
+    return ExitCode::FetchFailed;
   }
   Print(L" done");
-  return 0;
+  return ExitCode::Success;
 }
 
-int RunPrint(const RunSettings& run) {
+ExitCode RunPrint(const RunSettings& run) {
   // An error page is not the resource asked for: nothing is printed.
-  const std::optional<std::string> body = FetchServedUrl(run.args[1]);
-  if (!body) return kResultFetchFailed;
+  const std::optional<std::string> body = FetchServedUrl(run.options.operand);
+  if (!body) return ExitCode::FetchFailed;
   PrintBody(*body);
-  return 0;
+  return ExitCode::Success;
 }
 
 namespace {
@@ -134,19 +134,19 @@ void WaitUntilTheCopyStarts(HANDLE shell, const std::wstring& copy) {
 
 }  // namespace
 
-int RunSetup(const RunSettings& run) {
+ExitCode RunSetup(const RunSettings& run) {
   // The copy's name is a plain file name: the program's own name, never a path that reaches out
   // of the secure folder and never text the command shell below would read as more than a name.
-  const std::wstring program = FullPathOf(run.args[1]);
+  const std::wstring program = FullPathOf(run.options.operand);
   const std::optional<std::wstring> name = program.empty() ? std::nullopt : SetupCopyName(program);
-  if (!name) return kResultCopyFailed;
+  if (!name) return ExitCode::FilesNotSecured;
   // The copy runs with the rights of whoever started the utility, often an administrator: it
   // is made and checked only in a folder nobody else can write.
-  if (!EnsureSecureFolder(run.secureFolder)) return kResultCopyFailed;
+  if (!EnsureSecureFolder(run.secureFolder)) return ExitCode::FilesNotSecured;
   const std::wstring copy = run.secureFolder + L"\\" + *name;
   if (!CopyFileW(program.c_str(), copy.c_str(), FALSE)) {
     RemoveDirectoryW(run.secureFolder.c_str());
-    return kResultCopyFailed;
+    return ExitCode::FilesNotSecured;
   }
   // Checked against the signature beside the original, and held from the check until the copy
   // has been started: nobody can write, replace or delete it in between.
@@ -160,10 +160,10 @@ int RunSetup(const RunSettings& run) {
       DeleteFileW(copy.c_str());
     }
     RemoveDirectoryW(run.secureFolder.c_str());
-    return kResultBadSignature;
+    return ExitCode::BadSignature;
   }
   std::wstring parameters = L"/open_agent";
-  if (HasFlag(run.args, L"embedded")) parameters += L" /SILENT";
+  if (run.options.embedded) parameters += L" /SILENT";
   const std::wstring command = SetupCommand(copy, parameters, run.secureFolder);
   // The shell by its full path in the system folder: a bare name would be looked for beside
   // this program and in the working folder first. It and the setup run in the system folder,
@@ -174,10 +174,10 @@ int RunSetup(const RunSettings& run) {
     DeleteCheckedFile(checked);
     checked.file.Reset();
     RemoveDirectoryW(run.secureFolder.c_str());
-    return kResultStartFailed;
+    return ExitCode::StartFailed;
   }
   if (shellProcess) WaitUntilTheCopyStarts(shellProcess.Get(), copy);
-  return 0;
+  return ExitCode::Success;
 }
 
 }  // namespace freshen

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "updater/command/utility_run.h"
+#include "updater/exit_code.h"
 
 namespace freshen {
 
@@ -29,8 +30,8 @@ struct ShellChild {
 // known, else by the file name; case is ignored.
 bool IsTheSetupCopy(const ShellChild& child, unsigned long shellId, const std::wstring& copy);
 
-int RunDownload(const RunSettings& run);
-int RunPrint(const RunSettings& run);
-int RunSetup(const RunSettings& run);
+ExitCode RunDownload(const RunSettings& run);
+ExitCode RunPrint(const RunSettings& run);
+ExitCode RunSetup(const RunSettings& run);
 
 }  // namespace freshen

@@ -1,6 +1,7 @@
 #include "updater/command/utility_run.h"
 
 #include "updater/command/file_operations.h"
+#include "updater/exit_code.h"
 #include "updater/release/release_operation.h"
 #include "updater/staging/secure_folder.h"
 #include "updater/system/console.h"
@@ -9,13 +10,13 @@
 
 namespace freshen {
 
-RunSettings ReadRunSettings(Arguments args) {
+RunSettings ReadRunSettings(Options options) {
   RunSettings run;
-  run.args = std::move(args);
+  run.options = std::move(options);
   run.programFolder = ProgramFolder();
   run.secureFolder = SecureFolder();
   TempFolderFacts facts;
-  facts.option = GetOption(run.args, L"temp");
+  facts.option = run.options.temp;
   facts.systemTemp = SystemTempPath();
   facts.secureFolder = run.secureFolder;
   if (facts.option.empty()) {
@@ -25,18 +26,16 @@ RunSettings ReadRunSettings(Arguments args) {
   const TempFolderChoice temp = ChooseTempFolder(facts);
   run.tempFolder = temp.path;
   run.tempFolderSecured = temp.secured;
-  run.installFolder = GetOption(run.args, L"path");
-  if (run.installFolder.empty()) run.installFolder = run.programFolder;
-  const std::wstring arch = GetOption(run.args, L"arch");
-  run.arch = arch.empty() ? DetectArch() : MapArch(arch);
+  run.installFolder = run.options.path.empty() ? run.programFolder : run.options.path;
+  run.arch = run.options.arch.empty() ? DetectArch() : MapArch(run.options.arch);
   return run;
 }
 
 bool PrepareTempFolder(const RunSettings& run) { return !run.tempFolderSecured || EnsureSecureFolder(run.tempFolder); }
 
-bool RefusedAsSystem(const Arguments& args, bool localSystem) {
-  if (args.empty() || !localSystem) return false;
-  const std::wstring& word = args[0];
+bool RefusedAsSystem(const Options& options, bool localSystem) {
+  if (options.argumentCount == 0 || !localSystem) return false;
+  const std::wstring& word = options.word;
   return word != L"update" && word != L"upgrade" && word != L"install" && word != L"modify";
 }
 
@@ -44,7 +43,7 @@ namespace {
 
 int PrintUsage() {
   for (const std::wstring& line : UsageLines()) Print(line);
-  return kResultUsage;
+  return ResultOf(ExitCode::Usage);
 }
 
 }  // namespace
@@ -52,11 +51,10 @@ int PrintUsage() {
 int RunUtility(const std::wstring& commandLine) {
   RunOsVersion();
   const std::wstring tail = CommandTail(commandLine);
-  Arguments args = SplitArguments(tail);
-  const bool embedded = HasFlag(args, L"embedded");
-  if (!embedded) {
+  Options options = ParseOptions(SplitArguments(tail));
+  if (!options.embedded) {
     SetUpConsole();
-    if (HasFlag(args, L"pause")) {
+    if (options.pause) {
       Print(L"Cloister Update Utility");
       Print(tail);
       Print(L"");
@@ -64,33 +62,36 @@ int RunUtility(const std::wstring& commandLine) {
       WaitForEnter();
     }
   }
-  if (RefusedAsSystem(args, RunsAsLocalSystem())) {
-    Print(L"Operation '" + args[0] + L"' is not permitted when running as SYSTEM");
-    return kResultUsage;
+  if (RefusedAsSystem(options, RunsAsLocalSystem())) {
+    Print(L"Operation '" + options.word + L"' is not permitted when running as SYSTEM");
+    return ResultOf(ExitCode::Usage);
   }
-  const RunSettings run = ReadRunSettings(std::move(args));
-  const std::wstring operation = run.args.empty() ? L"" : run.args[0];
-  if (run.args.size() >= 2) {
-    if (operation == L"download") {
+  const RunSettings run = ReadRunSettings(std::move(options));
+  switch (run.options.operation) {
+    case Operation::Download:
       // Nothing is fetched for a folder that is not fit to take it.
       if (!PrepareTempFolder(run)) {
         Print(L" FAILED");
-        return kResultFetchFailed;
+        return ResultOf(ExitCode::FetchFailed);
       }
-      return RunDownload(run);
-    }
-    if (operation == L"print") return RunPrint(run);
-    if (operation == L"run_setup") return RunSetup(run);
-  }
-  const bool releaseOperation = operation == L"update" || operation == L"upgrade" || operation == L"install";
-  if ((releaseOperation && run.args.size() >= 2) || operation == L"modify") {
-    // Downloads, stored documents and the folders made for them go nowhere another user could
-    // have steered with a link or junction.
-    if (!PrepareTempFolder(run)) {
-      Print(L"Failed to secure update files - possible tampering detected");
-      return kResultCopyFailed;
-    }
-    return RunReleaseOperation(run);
+      return ResultOf(RunDownload(run));
+    case Operation::Print:
+      return ResultOf(RunPrint(run));
+    case Operation::RunSetup:
+      return ResultOf(RunSetup(run));
+    case Operation::Update:
+    case Operation::Upgrade:
+    case Operation::Install:
+    case Operation::Modify:
+      // Downloads, stored documents and the folders made for them go nowhere another user could
+      // have steered with a link or junction.
+      if (!PrepareTempFolder(run)) {
+        Print(L"Failed to secure update files - possible tampering detected");
+        return ResultOf(ExitCode::FilesNotSecured);
+      }
+      return RunReleaseOperation(run);
+    case Operation::None:
+      break;
   }
   return PrintUsage();
 }

@@ -3,19 +3,12 @@
 
 #include <string>
 
-#include "updater/command/command_line.h"
+#include "updater/command/options.h"
 
 namespace freshen {
 
-// Exit codes of the operations of this build.
-inline constexpr int kResultUsage = -1;
-inline constexpr int kResultFetchFailed = -4;
-inline constexpr int kResultBadSignature = -6;
-inline constexpr int kResultStartFailed = -8;
-inline constexpr int kResultCopyFailed = -10;
-
 struct RunSettings {
-  Arguments args;
+  Options options;
   std::wstring programFolder;
   std::wstring tempFolder;
   // The temp folder is the secured one: made and checked like the secure folder before use.
@@ -25,7 +18,7 @@ struct RunSettings {
   std::wstring secureFolder;
 };
 
-RunSettings ReadRunSettings(Arguments args);
+RunSettings ReadRunSettings(Options options);
 
 // Makes a secured temp folder fit for use (a folder given or kept as it is needs nothing):
 // false when no such folder could be had, and nothing may be written there.
@@ -33,7 +26,7 @@ bool PrepareTempFolder(const RunSettings& run);
 
 // Under the LocalSystem account only the release and addon operations may run: the others
 // fetch, write or start what a caller names.
-bool RefusedAsSystem(const Arguments& args, bool localSystem);
+bool RefusedAsSystem(const Options& options, bool localSystem);
 
 // The whole run for a process command line; the result is the exit code.
 int RunUtility(const std::wstring& commandLine);

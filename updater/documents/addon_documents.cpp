@@ -1,5 +1,7 @@
 #include "updater/documents/addon_documents.h"
 
+#include "updater/documents/file_list.h"
+
 namespace freshen {
 namespace {
 
@@ -10,41 +12,9 @@ std::wstring StringMember(const JsonValue& object, const std::wstring& key) {
   return value ? value->String() : std::wstring();
 }
 
-// A file list as releases and addons write it; elements that are no objects are skipped and a
-// later element with the same path replaces an earlier one.
-SFileMap ReadFileList(const JsonValue* list) {
-  SFileMap files;
-  if (!list || !list->Items()) return files;
-  for (const JsonValue& item : *list->Items()) {
-    if (!item.Is(JsonKind::Object)) continue;
-    SFile file;
-    file.path = StringMember(item, L"path");
-    file.hash = StringMember(item, L"hash");
-    file.url = StringMember(item, L"url");
-    files[file.path] = file;
-  }
-  return files;
-}
-
 JsonValue Text(const std::wstring& text) {
   JsonValue value;
   value.data = text;
-  return value;
-}
-
-JsonValue FileListValue(const SFileMap& files) {
-  JsonArray list;
-  for (const auto& [path, file] : files) {
-    JsonObject item;
-    item[L"hash"] = Text(file.hash);
-    item[L"path"] = Text(file.path);
-    item[L"url"] = Text(file.url);
-    JsonValue value;
-    value.data = std::move(item);
-    list.push_back(std::move(value));
-  }
-  JsonValue value;
-  value.data = std::move(list);
   return value;
 }
 
@@ -78,8 +48,9 @@ SAddon ReadAddon(const JsonValue& object, const std::wstring& coreArch, const st
   SAddon addon;
   addon.id = StringMember(object, L"id");
   const std::wstring filesKey = SelectKey(object, L"files", coreArch, agentArch, framework);
-  addon.files = ReadFileList(object.Member(filesKey));
-  addon.signature = StringMember(object, filesKey + L"-sig");
+  SignedFileList list = ReadSignedFileList(object, filesKey, filesKey + L"-sig");
+  addon.files = std::move(list.files);
+  addon.signature = std::move(list.signature);
   if (const JsonValue* value = object.Member(L"default")) addon.isDefault = value->Bool(false);
   addon.installPath = StringMember(object, SelectKey(object, L"installPath", coreArch, agentArch, framework));
   addon.installer = StringMember(object, SelectKey(object, L"installer", coreArch, agentArch, framework));

@@ -1,10 +1,8 @@
 #include "updater/documents/release_document.h"
 
-#include <windows.h>
-
 #include <cmath>
 
-#include "freshen_update_host.h"
+#include "updater/documents/file_list.h"
 
 namespace freshen {
 namespace {
@@ -20,20 +18,12 @@ JsonValue Text(const std::wstring& text) { return JsonValue{text}; }
 
 std::optional<SRelease> ReadRelease(const JsonValue& object) {
   if (!object.Is(JsonKind::Object)) return std::nullopt;
-  const JsonValue* files = object.Member(L"files");
-  if (!files) return std::nullopt;
+  // A release needs its list, even an empty one; an addon may have none for this platform.
+  if (!object.Member(L"files")) return std::nullopt;
   SRelease release;
-  if (const JsonArray* items = files->Items()) {
-    for (const JsonValue& item : *items) {
-      if (!item.Is(JsonKind::Object)) continue;
-      SFile file;
-      file.path = StringMember(item, L"path");
-      file.hash = StringMember(item, L"hash");
-      file.url = StringMember(item, L"url");
-      release.files[file.path] = std::move(file);
-    }
-  }
-  release.signature = StringMember(object, L"signature");
+  SignedFileList list = ReadSignedFileList(object, L"files", L"signature");
+  release.files = std::move(list.files);
+  release.signature = std::move(list.signature);
   release.version = StringMember(object, L"version");
   release.ci = StringMember(object, L"ci");
   release.framework = StringMember(object, L"framework");
@@ -48,53 +38,15 @@ std::optional<SRelease> ReadRelease(const JsonValue& object) {
 }
 
 std::wstring WriteRelease(const SRelease& release) {
-  JsonArray files;
-  for (const auto& [path, file] : release.files) {
-    JsonObject item;
-    item[L"hash"] = Text(file.hash);
-    item[L"path"] = Text(file.path);
-    item[L"url"] = Text(file.url);
-    files.push_back(JsonValue{std::move(item)});
-  }
   JsonObject object;
   object[L"agent_arch"] = Text(release.agent_arch);
   object[L"ci"] = Text(release.ci);
-  object[L"files"] = JsonValue{std::move(files)};
+  object[L"files"] = FileListValue(release.files);
   object[L"framework"] = Text(release.framework);
   object[L"signature"] = Text(release.signature);
   object[L"update"] = JsonValue{static_cast<double>(release.update)};
   object[L"version"] = Text(release.version);
   return StringifyJson(JsonValue{std::move(object)});
 }
-
-std::wstring QueryPath(const QueryInput& input) {
-  std::wstring path = L"/update.php?software=" + input.software + L"&action=" + input.action;
-  if (input.action != L"modify") {
-    if (!input.channel.empty()) path += L"&channel=" + input.channel;
-    if (!input.version.empty()) {
-      path += L"&version=" + input.version;
-      if (!input.update.empty()) path += L"&update=" + input.update;
-    }
-  }
-  path += L"&system=windows-" + std::to_wstring(input.osMajor) + L"." + std::to_wstring(input.osMinor) + L"." +
-          std::to_wstring(input.osBuild) + L"-" + input.arch;
-  path += L"&language=" + QueryLocale(input.locale);
-  return path;
-}
-
-std::wstring QueryLocale(const std::wstring& name) {
-  std::wstring text = name;
-  if (text.size() > 2 && text[2] == L'-') text[2] = L'_';
-  return text;
-}
-
-std::wstring UserLocaleName() {
-  wchar_t name[16] = {};
-  // A failed call leaves the buffer empty: the query then carries an empty language.
-  if (LCIDToLocaleName(GetUserDefaultLCID(), name, 16, 0) == 0) return L"";
-  return name;
-}
-
-std::wstring UpdateHost() { return kUpdateHost; }
 
 }  // namespace freshen

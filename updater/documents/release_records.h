@@ -6,12 +6,20 @@
 
 namespace freshen {
 
+// Where a file stands in one run; in memory only, never written. The scan marks what differs,
+// the download turns a marked file into a checked one, and only checked files are installed.
+enum class FileState {
+  NothingToDo = 0,
+  ToDownload = 1,
+  Downloaded = 2,  // downloaded and its hash checked
+};
+
 // One file of a release or an addon.
 struct SFile {
   std::wstring path;  // relative to the folder it is installed into, with backslashes
   std::wstring url;
   std::wstring hash;  // 64 lower-case hexadecimal characters
-  int state = 0;      // in memory only: 0 nothing to do, 1 to be downloaded, 2 downloaded and checked
+  FileState state = FileState::NothingToDo;
 };
 
 // A file list, ordered by path in code-unit order.

@@ -9,6 +9,8 @@
 #include "updater/documents/confined_path.h"
 #include "updater/documents/json.h"
 #include "updater/documents/release_document.h"
+#include "updater/documents/update_query.h"
+#include "updater/exit_code.h"
 #include "updater/release/scan.h"
 #include "updater/staging/apply_journal.h"
 #include "updater/staging/staging.h"
@@ -21,8 +23,6 @@
 
 namespace freshen {
 namespace {
-
-constexpr int kResultReleaseMissing = -10;
 
 struct Documents {
   std::optional<SRelease> release;
@@ -116,14 +116,14 @@ struct ReleaseJob {
 
 ReleaseJob ReadReleaseJob(const RunSettings& run) {
   ReleaseJob job;
-  job.operation = run.args[0];
-  job.modifyRun = job.operation == L"modify";
-  job.installRun = job.operation == L"install";
+  job.operation = run.options.word;
+  job.modifyRun = run.options.operation == Operation::Modify;
+  job.installRun = run.options.operation == Operation::Install;
   job.addonRun = job.modifyRun || job.installRun;
-  job.software = job.modifyRun ? L"cloister-addons" : run.args[1];
-  job.addList = SplitCommaList(GetOption(run.args, L"add"));
-  job.removeList = SplitCommaList(GetOption(run.args, L"remove"));
-  job.step = GetOption(run.args, L"step");
+  job.software = job.modifyRun ? L"cloister-addons" : run.options.operand;
+  job.addList = run.options.addList;
+  job.removeList = run.options.removeList;
+  job.step = run.options.step;
   job.fresh = job.step.empty() || job.step == L"get";
   job.updateJson = run.tempFolder + L"\\update.json";
   job.addonsJson = run.tempFolder + L"\\addons.json";
@@ -135,11 +135,10 @@ std::optional<int> AskServer(const RunSettings& run, const ReleaseJob& job, Docu
   QueryInput query;
   query.software = job.software;
   query.action = job.operation;
-  query.channel = GetOption(run.args, L"channel");
-  if (query.channel.empty()) query.channel = GetOption(run.args, L"release");
-  query.version = GetOption(run.args, L"version");
-  query.update = GetOption(run.args, L"update");
-  if (!job.modifyRun && query.channel.empty() && query.version.empty()) return kResultUsage;
+  query.channel = run.options.channel;
+  query.version = run.options.version;
+  query.update = run.options.update;
+  if (!job.modifyRun && query.channel.empty() && query.version.empty()) return ResultOf(ExitCode::Usage);
   const OsVersion& os = RunOsVersion();
   query.osMajor = os.major;
   query.osMinor = os.minor;
@@ -152,7 +151,7 @@ std::optional<int> AskServer(const RunSettings& run, const ReleaseJob& job, Docu
   if (!body || body->empty()) {
     // A "get" step exists to store what the server said; without an answer there is
     // nothing to store and the stored documents stay as they were.
-    if (job.step == L"get") return kResultFetchFailed;
+    if (job.step == L"get") return ResultOf(ExitCode::FetchFailed);
     return std::nullopt;
   }
   const std::optional<JsonValue> answer = ParseJson(*body);
@@ -168,7 +167,7 @@ std::optional<int> AskServer(const RunSettings& run, const ReleaseJob& job, Docu
   }
   if (!job.modifyRun && !documents.release) {
     Print(L"No update found !!!");
-    return kResultNoRelease;
+    return ResultOf(ExitCode::NoRelease);
   }
   return std::nullopt;
 }
@@ -180,14 +179,14 @@ std::optional<int> ReadStoredDocuments(const ReleaseJob& job, Documents& documen
     if (stored) documents.release = ReadRelease(*stored);
     if (!documents.release) {
       Print(L"No pending update found!");
-      return kResultNoPending;
+      return ResultOf(ExitCode::NoDocument);
     }
   }
   if (job.installRun || (job.modifyRun && !job.addList.empty())) {
     documents.addons = LoadDocument(job.addonsJson);
     if (!documents.addons && job.modifyRun) {
       Print(L"No addons found!");
-      return kResultNoPending;
+      return ResultOf(ExitCode::NoDocument);
     }
   }
   return std::nullopt;
@@ -201,7 +200,7 @@ std::optional<int> GetDocuments(const RunSettings& run, const ReleaseJob& job, D
 std::optional<int> VerifyDocuments(const Documents& documents) {
   if (!documents.release || ReleaseAcceptable(*documents.release)) return std::nullopt;
   Print(L"INVALID Update SIGNATURE in update.json!!!");
-  return kResultBadSignature;
+  return ResultOf(ExitCode::BadSignature);
 }
 
 // The platform's service and driver, stopped for an apply with "/restart". The service is
@@ -222,7 +221,7 @@ struct StoppedService {
 };
 
 StoppedService StopServiceForApply(const RunSettings& run, const ReleaseJob& job) {
-  if (!IsApplyStep(job.step) || !HasFlag(run.args, L"restart")) return StoppedService();
+  if (!IsApplyStep(job.step) || !run.options.restart) return StoppedService();
   const std::wstring drvCtl = run.programFolder + L"\\DrvCtl.exe";
   RunElevated(drvCtl, L"scandll_silent");
   RunElevated(drvCtl, L"stop ClstSvc");
@@ -257,9 +256,8 @@ struct ReleaseWork {
 // Scan and download (RunReleaseStep), then at the apply step staging and install (ApplyFiles).
 ReleaseWork RunReleaseWork(const RunSettings& run, const ReleaseJob& job, Documents& documents) {
   if (job.step == L"get" || job.modifyRun) return {};
-  if (!documents.release) return {kResultReleaseMissing, false};
-  const int result = RunReleaseStep(documents.release, job.step, run.tempFolder, run.installFolder,
-                                    GetOption(run.args, L"scope"));
+  if (!documents.release) return {ResultOf(ExitCode::FilesNotSecured), false};
+  const int result = RunReleaseStep(documents.release, job.step, run.tempFolder, run.installFolder, run.options.scope);
   if (result < 0 || !IsApplyStep(job.step)) return {result, false};
   return {ApplyFiles(run.installFolder, run.tempFolder, documents.release->files), true};
 }
@@ -277,7 +275,7 @@ AddonWorkResult RunAddons(const RunSettings& run, const ReleaseJob& job, const D
 }
 
 void OpenAgent(const RunSettings& run) {
-  const std::wstring open = GetOption(run.args, L"open");
+  const std::wstring& open = run.options.open;
   if (!open.empty()) RunElevated(run.programFolder + L"\\portal.exe", QuoteArgument(L"open_agent:" + open));
 }
 
@@ -315,7 +313,7 @@ int RunReleaseOperation(const RunSettings& run) {
   AddonWorkResult work;
   {
     const StoppedService service = StopServiceForApply(run, job);
-    if (!RecoverEarlierApply(run, job)) return kResultApplyFailed;
+    if (!RecoverEarlierApply(run, job)) return ResultOf(ExitCode::ApplyFailed);
     const ReleaseWork release = RunReleaseWork(run, job, documents);
     // An apply that installed nothing or failed ends the run: no addon work, and the
     // documents stay for another try.

@@ -9,9 +9,6 @@
 
 namespace freshen {
 
-inline constexpr int kResultNoRelease = -2;
-inline constexpr int kResultNoPending = -3;
-
 // One operation of the four; the result is the exit code.
 int RunReleaseOperation(const RunSettings& run);
 

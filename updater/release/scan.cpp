@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "updater/crypto/hash.h"
+#include "updater/exit_code.h"
 #include "updater/staging/staging.h"
 #include "updater/system/owner.h"
 #include "updater/system/parallel.h"
@@ -64,11 +65,11 @@ int ScanRelease(SRelease& release, const std::wstring& installFolder, const Scop
   const SFileMap local = HashInstalledFiles(installFolder);
   int count = 0;
   for (auto& [path, file] : release.files) {
-    file.state = 0;
+    file.state = FileState::NothingToDo;
     if (!MatchesFilter(filter, path)) continue;
     const auto found = local.find(path);  // exactly, with case: another case counts as missing
     if (found == local.end() || found->second.hash != file.hash) {
-      file.state = 1;
+      file.state = FileState::ToDownload;
       ++count;
     }
   }
@@ -77,7 +78,7 @@ int ScanRelease(SRelease& release, const std::wstring& installFolder, const Scop
 
 int RunReleaseStep(std::optional<SRelease>& release, const std::wstring& step, const std::wstring& tempFolder,
                    const std::wstring& installFolder, const std::wstring& scope) {
-  if (!release || release->files.empty()) return -10;
+  if (!release || release->files.empty()) return ResultOf(ExitCode::FilesNotSecured);
   if (!step.empty() && step != L"scan" && step != L"prepare" && step != L"apply") return 0;
   const ScopeFilter filter = scope.empty() ? ScopeFilter() : ScopeFilterFor(scope);
   const int count = ScanRelease(*release, installFolder, filter);

@@ -14,10 +14,6 @@
 
 namespace freshen {
 
-// Exit code of a release or addon apply that failed and was undone (or, when even that
-// failed, left for the next run to undo): no installed file is changed.
-inline constexpr int kResultApplyFailed = -9;
-
 // One file of an apply, in the order the apply moves them.
 struct ApplyEntry {
   std::wstring target;   // relative to the install folder; a kept file's own name
@@ -79,9 +75,5 @@ Recovery RecoverInterruptedApply(const std::wstring& installFolder);
 // Undoes the entries and folders of a journal below the install folder, the last first; true
 // when every kept file is back and every added file gone.
 bool UndoApply(const ApplyJournal& journal, const std::wstring& installFolder, const std::wstring& applyFolder);
-
-// Called after every file an apply moves; it does nothing in Freshen.exe. A test build links
-// its own, which ends the process between two moves, as a power cut or a kill would.
-void OnApplyMove(int movesDone);
 
 }  // namespace freshen

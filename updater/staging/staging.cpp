@@ -24,7 +24,9 @@
 
 #include "updater/crypto/hash.h"
 #include "updater/documents/confined_path.h"
+#include "updater/exit_code.h"
 #include "updater/staging/apply_journal.h"
+#include "updater/staging/apply_move_hook.h"
 #include "updater/staging/secure_folder.h"
 #include "updater/staging/stage_copies.h"
 #include "updater/system/console.h"
@@ -36,10 +38,6 @@
 
 namespace freshen {
 namespace {
-
-constexpr int kDownloadFailed = -4;
-constexpr int kDownloadBad = -7;
-constexpr int kStagingFailed = -10;
 
 using HeldFiles = std::map<std::wstring, CheckedFile>;
 
@@ -68,7 +66,7 @@ bool SecureAndHold(const std::wstring& fromFolder, const std::wstring& secureFol
   std::vector<CopyToStage> copies;
   std::wstring lastFolder;
   for (auto& [path, file] : files) {
-    if (file.state != 1 && file.state != 2) continue;
+    if (file.state != FileState::ToDownload && file.state != FileState::Downloaded) continue;
     const std::wstring part = SplitPath(path).first;
     // The folders below the secure folder are made the same safe way, never through a link.
     if (!part.empty() && part != lastFolder && !CreateSecureSubfolder(secureFolder, part.substr(1))) return false;
@@ -193,7 +191,7 @@ int UndoFailedApply(const ApplyJournal& journal, const std::wstring& installFold
     // The journal and the kept files stay: the next run puts back what is still missing.
     Print(kNotUndoneText);
   }
-  return kResultApplyFailed;
+  return ResultOf(ExitCode::ApplyFailed);
 }
 
 // Keeps the file at the target aside, when the plan says one is there, and moves the checked
@@ -220,34 +218,34 @@ int InstallStaged(const std::wstring& installFolder, const std::wstring& targetF
   std::vector<std::wstring> paths;
   for (const auto& [path, file] : files) {
     // The running utility is never replaced: its new copy stays staged.
-    if (file.state == 2 && !IsUtilityItself(path)) paths.push_back(path);
+    if (file.state == FileState::Downloaded && !IsUtilityItself(path)) paths.push_back(path);
   }
   if (paths.empty() && retired.empty()) return 0;
   // Paths in the journal are relative to the install folder; an addon's folder lies below it.
   if (targetFolder.compare(0, installFolder.size(), installFolder) != 0 ||
       (targetFolder.size() > installFolder.size() && targetFolder[installFolder.size()] != L'\\')) {
     Print(kSecureFailedText);
-    return kStagingFailed;
+    return ResultOf(ExitCode::FilesNotSecured);
   }
   std::wstring prefix = targetFolder.size() > installFolder.size() ? targetFolder.substr(installFolder.size() + 1) : L"";
   while (!prefix.empty() && prefix.back() == L'\\') prefix.pop_back();  // "\plugins\" names the folder "\plugins"
   if (!prefix.empty()) prefix += L"\\";
   if (RecoverInterruptedApply(installFolder) == Recovery::Failed) {
     Print(kNotUndoneText);
-    return kResultApplyFailed;
+    return ResultOf(ExitCode::ApplyFailed);
   }
   const std::wstring applyFolder = ApplyFolderOf(installFolder);
   const std::wstring asideFolder = AsideFolderName();
   if (!EnsureSecureFolder(applyFolder) || !CreateSecureSubfolder(applyFolder, asideFolder)) {
     Print(kSecureFailedText);
-    return kStagingFailed;
+    return ResultOf(ExitCode::FilesNotSecured);
   }
   ApplyJournal journal = PlanApply(installFolder, prefix, paths, asideFolder);
   PlanRetired(journal, installFolder, retired, asideFolder);
   if (!StoreApplyJournal(applyFolder, journal)) {
     ClearApplyFolder(applyFolder);
     Print(kUndoneText);
-    return kResultApplyFailed;
+    return ResultOf(ExitCode::ApplyFailed);
   }
   int moves = 0;
   for (size_t i = 0; i < paths.size(); ++i) {
@@ -289,18 +287,18 @@ int InstallStaged(const std::wstring& installFolder, const std::wstring& targetF
 int DownloadFiles(const std::wstring& folder, SFileMap& files) {
   // Paths are checked where the documents are read; a list that still holds an escaping path
   // is refused whole, before anything is written.
-  if (!AllConfined(files)) return kDownloadBad;
+  if (!AllConfined(files)) return ResultOf(ExitCode::BadDownload);
   Print(L"Downloading");
   int count = 0;
   for (auto& [path, file] : files) {
-    if (file.state != 1) continue;
+    if (file.state != FileState::ToDownload) continue;
     ++count;
     const std::wstring part = SplitPath(path).first;
     if (!part.empty()) CreateSubfolders(folder, part.substr(1));
     const std::wstring target = folder + L"\\" + path;
     const FileHash present = HashFile(target);
     if (NT_SUCCESS(present.status) && HexDigest(present.digest) == file.hash) {
-      file.state = 2;
+      file.state = FileState::Downloaded;
       continue;
     }
     Print(L"\tDownloading: " + path + L" ...", false);
@@ -310,13 +308,13 @@ int DownloadFiles(const std::wstring& folder, SFileMap& files) {
     const FileDownload result = DownloadToFile(file.url, target, file.hash);
     if (result == FileDownload::Failed) {
       Print(L" FAILED");
-      return kDownloadFailed;
+      return ResultOf(ExitCode::FetchFailed);
     }
     if (result == FileDownload::BadHash) {
       Print(L" BAD!!!");
-      return kDownloadBad;
+      return ResultOf(ExitCode::BadDownload);
     }
-    file.state = 2;
+    file.state = FileState::Downloaded;
     Print(L" done");
   }
   return count;
@@ -337,7 +335,7 @@ int ApplyFilesIn(const std::wstring& installFolder, const std::wstring& targetFo
   HeldFiles held;
   if (!StageFiles(fromFolder, files, held)) {
     Print(kSecureFailedText);
-    return kStagingFailed;
+    return ResultOf(ExitCode::FilesNotSecured);
   }
   return InstallStaged(installFolder, targetFolder, files, held, retired);
 }

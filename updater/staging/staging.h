@@ -9,12 +9,15 @@
 
 namespace freshen {
 
-// Downloads the files in state 1 into the folder: their number, or -4 / -7.
+// Downloads the files marked ToDownload into the folder: their number, or FetchFailed /
+// BadDownload.
 int DownloadFiles(const std::wstring& folder, SFileMap& files);
-// Copies the files in state 1 or 2 into the secure folder and checks them again there.
+// Copies the files marked ToDownload or Downloaded into the secure folder and checks them
+// again there.
 bool SecureFiles(const std::wstring& fromFolder, const std::wstring& secureFolder, SFileMap& files);
-// Stages and installs the files in state 2, all or nothing: the number of files installed,
-// -10 when staging failed, or -9 when one could not be installed and all were put back.
+// Stages and installs the Downloaded files, all or nothing: the number of files installed,
+// FilesNotSecured when staging failed, or ApplyFailed when one could not be installed and all
+// were put back.
 int ApplyFiles(const std::wstring& targetFolder, const std::wstring& fromFolder, SFileMap& files);
 // The same for a target folder below the platform's install folder (an addon's folder): the
 // files it replaces are kept aside, and an unfinished apply is found, in the install folder.
