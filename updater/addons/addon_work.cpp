@@ -67,7 +67,7 @@ void AddItem(AddonRun& work, AddonMap& map, const std::wstring& item) {
     Print(L"Installing addon " + item);
     rc = InstallAddon(addon, work.folders, installed ? installed->createdUninstallKey : std::wstring());
   }
-  if (rc == kResultApplyFailed) {
+  if (rc == ResultOf(ExitCode::ApplyFailed)) {
     // Every file is as it was (or the next run puts it back): like a failed release apply this
     // ends the run, in every operation, and the documents stay for another try.
     work.result = rc;
