@@ -88,6 +88,16 @@ bool PlaceFitsMonitors(const WindowPlace& place, const std::vector<RECT>& monito
   return monitorThere && HasArea(place.normal) && 2 * onScreen >= Area(place.normal);
 }
 
+WindowPlace WithKnownNormal(const WindowPlace& now, const std::optional<WindowPlace>& before) {
+  const RECT& n = now.normal;
+  const RECT& m = now.monitor;
+  const bool coversMonitor = n.left <= m.left && n.top <= m.top && n.right >= m.right && n.bottom >= m.bottom;
+  if (!now.maximized || !coversMonitor || !before || !SameRect(before->monitor, m)) return now;
+  WindowPlace known = now;
+  known.normal = before->normal;
+  return known;
+}
+
 bool IsFullScreenWindow(LONG_PTR style, const RECT& window, const RECT& monitor) {
   const bool framed = (style & WS_CAPTION) == WS_CAPTION || (style & WS_THICKFRAME) != 0;
   return !framed && window.left <= monitor.left && window.top <= monitor.top && window.right >= monitor.right &&

@@ -29,6 +29,12 @@ std::optional<WindowPlace> ParseWindowPlace(const std::wstring& text);
 // be there with the same rectangle, and at least half of the window must lie on some screen.
 bool PlaceFitsMonitors(const WindowPlace& place, const std::vector<RECT>& monitors);
 
+// Some systems report another program's maximised window with its maximised rectangle as the
+// normal one, and restoring it would then fill the screen. A maximised place whose normal
+// rectangle covers its whole monitor takes the normal rectangle of the place noted `before`
+// on the same monitor; without one it stays as it is.
+WindowPlace WithKnownNormal(const WindowPlace& now, const std::optional<WindowPlace>& before);
+
 // Whether a window is the game's full screen: it has no frame and covers its whole monitor.
 // Such a window is the player's choice and is never moved or noted.
 bool IsFullScreenWindow(LONG_PTR style, const RECT& window, const RECT& monitor);

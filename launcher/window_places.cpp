@@ -188,8 +188,9 @@ void FollowGameWindow(GameWindowTrack& track, int n, DWORD game, HWND shown, boo
     return;
   }
   if (!shown) return;
-  const std::optional<WindowPlace> place = ReadWindowPlace(shown);
+  std::optional<WindowPlace> place = ReadWindowPlace(shown);
   if (!place) return;
+  place = WithKnownNormal(*place, ParseWindowPlace(track.noted));
   std::wstring text = FormatWindowPlace(*place);
   if (text == track.noted) return;
   SaveWindowPlace(n, *place);

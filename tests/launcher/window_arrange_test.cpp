@@ -161,6 +161,37 @@ TEST(PlaceFitsMonitors, NeedsItsMonitorAndMostOfTheWindowOnScreen) {
   }
 }
 
+TEST(WithKnownNormal, KeepsTheNormalPlaceWhenTheSystemGaveTheMaximisedOne) {
+  const RECT monitor{0, 0, 1600, 1000};
+  const RECT other{1600, 0, 3200, 1000};
+  const RECT maximisedBounds{-4, -4, 1604, 1004};
+  const RECT normal{200, 150, 840, 630};
+  struct Case {
+    WindowPlace now;
+    std::optional<WindowPlace> before;
+    RECT normal;
+    const char* why;
+  } cases[] = {
+      {{maximisedBounds, true, monitor}, WindowPlace{normal, false, monitor}, normal,
+       "maximised rectangle given as the normal one: the one before is kept"},
+      {{maximisedBounds, true, monitor}, WindowPlace{normal, true, monitor}, normal,
+       "already maximised before: its kept normal place stays"},
+      {{maximisedBounds, true, monitor}, std::nullopt, maximisedBounds, "nothing noted before: as it is"},
+      {{maximisedBounds, true, monitor}, WindowPlace{RECT{1700, 100, 2340, 580}, false, other}, maximisedBounds,
+       "noted before on another monitor: as it is"},
+      {{normal, true, monitor}, WindowPlace{RECT{10, 10, 650, 490}, false, monitor}, normal,
+       "the system told the normal place: used"},
+      {{maximisedBounds, false, monitor}, WindowPlace{normal, false, monitor}, maximisedBounds,
+       "not maximised: a window as big as the screen is the player's choice"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const WindowPlace result = WithKnownNormal(c.now, c.before);
+    EXPECT_EQ(Show(result.normal), Show(c.normal));
+    EXPECT_EQ(result.maximized, c.now.maximized);
+  }
+}
+
 TEST(IsFullScreenWindow, OnlyAFramelessWindowCoveringItsMonitor) {
   const RECT monitor{0, 0, 1600, 1000};
   struct Case {
