@@ -4,16 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "launcher/options_page.h"
+#include "launcher/settings_page.h"
 #include "launcher/window_arrange.h"
 #include "launcher/window_places.h"
 #include "launcher/window_scan.h"
 #include "shared/box_names.h"
 #include "shared/settings.h"
 #include "tests/launcher/stand_in_world.h"
+#include "tests/support/accessible_reader.h"
 #include "tests/ui/window_fixture.h"
+#include "ui/dpi.h"
 
 namespace {
 
@@ -260,6 +265,91 @@ TEST_F(WindowPlacesTest, ArrangingTwoFourAndSixGivesTheGrids) {
     }
     EndEverything();
   }
+}
+
+// Runs each step on the topmost page with its title, from a timer the modal loops dispatch.
+std::vector<std::pair<const wchar_t*, std::function<void(HWND)>>> g_steps;
+
+void CALLBACK RunSteps(HWND, UINT, UINT_PTR, DWORD) {
+  if (g_steps.empty()) return;
+  HWND window = FindWindowW(ui::kPageClassName, g_steps.front().first);
+  if (!window) return;
+  auto step = std::move(g_steps.front().second);
+  g_steps.erase(g_steps.begin());
+  step(window);
+}
+
+ui::Page& PageOf(HWND window) { return *reinterpret_cast<ui::Page*>(GetWindowLongPtrW(window, GWLP_USERDATA)); }
+
+int FocusedId(const ui::Page& page) {
+  return page.focus >= 0 && page.focus < static_cast<int>(page.buttons.size()) ? page.buttons[page.focus].id : -1;
+}
+
+void SavePicture(HWND window, const std::wstring& name) {
+  InvalidateRect(window, nullptr, FALSE);
+  UpdateWindow(window);
+  EXPECT_TRUE(ui_testing::WritePng(ui_testing::ScreenshotFolder() + L"\\" + name, ui_testing::Capture(window)));
+}
+
+// The arrange button as the player reaches it: from the launcher through the names page, read
+// by a screen reader, and pressed from the keyboard.
+TEST_F(WindowPlacesTest, ArrangeButtonOfTheOptionsPageArrangesThePlayingCharacters) {
+  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+  TestLauncher launcher(2);
+  const HWND first = FindGameWindow(StartGame(L""));
+  const HWND second = FindGameWindow(StartGame(L"VelmoraAccount2"));
+  launcher.page.MonitorPass(false);
+
+  bool readable = false;
+  bool reached = false;
+  g_steps = {
+      {kNamesPageTitle, [](HWND names) { PageOf(names).OnButton(kMoreOptionsButton); }},
+      {kOptionsPageTitle,
+       [&](HWND options) {
+         ui::Page& page = PageOf(options);
+         ShowWindow(options, SW_SHOW);
+         SetForegroundWindow(options);
+         SetFocus(options);
+         ui_testing::Pump();
+         const ui::UniqueCom<IAccessible> object = testing_support::ClientObject(options);
+         if (object) {
+           for (const testing_support::ChildRead& child : testing_support::ReadChildren(object.Get())) {
+             if (child.name == L"Arrange the game windows now") {
+               readable = (child.state & STATE_SYSTEM_UNAVAILABLE) == 0 && child.role == ROLE_SYSTEM_PUSHBUTTON;
+             }
+           }
+         }
+         for (int i = 0; i < 20 && FocusedId(page) != kArrangeButton; ++i) SendMessageW(options, WM_KEYDOWN, VK_TAB, 0);
+         reached = FocusedId(page) == kArrangeButton;
+         SavePicture(options, L"options-page-96dpi.png");
+         SendMessageW(options, WM_KEYDOWN, VK_RETURN, 0);
+
+         RECT window{}, client{};
+         GetWindowRect(options, &window);
+         GetClientRect(options, &client);
+         const int frame = (window.right - window.left) - client.right;
+         const int frameHeight = (window.bottom - window.top) - client.bottom;
+         const RECT suggested{20, 20, 20 + frame + ui::Scale(client.right, 144),
+                              20 + frameHeight + ui::Scale(client.bottom, 144)};
+         SendMessageW(options, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+         EXPECT_EQ(page.dpi, 144);
+         SavePicture(options, L"options-page-144dpi.png");
+         page.OnButton(kOptionsCancelButton);
+       }},
+      {kNamesPageTitle, [](HWND names) { PageOf(names).OnButton(kCancelButton); }},
+  };
+  const UINT_PTR timer = SetTimer(nullptr, 0, 100, RunSteps);
+  launcher.page.OpenNamesPage();
+  KillTimer(nullptr, timer);
+  EXPECT_TRUE(g_steps.empty());
+  EXPECT_TRUE(readable) << "a reader finds the button, available, as a push button";
+  EXPECT_TRUE(reached) << "Tab reaches the button";
+
+  const std::vector<RECT> wanted = ArrangeWindows(MonitorWorkAreas(), 2);
+  ASSERT_EQ(wanted.size(), 2u);
+  EXPECT_TRUE(WaitFor([&] { return Show(RectOf(first)) == Show(wanted[0]); })) << Show(RectOf(first));
+  EXPECT_TRUE(WaitFor([&] { return Show(RectOf(second)) == Show(wanted[1]); })) << Show(RectOf(second));
+  CoUninitialize();
 }
 
 }  // namespace
