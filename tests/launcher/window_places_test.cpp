@@ -258,6 +258,8 @@ TEST_F(WindowPlacesTest, ArrangingTwoFourAndSixGivesTheGrids) {
       EXPECT_EQ(first.right - first.left, width / GridFor(k).columns);
     }
     if (k != 4) {
+      // The games repaint their moved windows on their own threads: the picture waits for them.
+      WaitFor([] { return false; }, 1500);
       const ui_testing::Pixels shot = ui_testing::Capture(GetDesktopWindow());
       EXPECT_TRUE(ui_testing::WritePng(ui_testing::ScreenshotFolder() + L"\\arranged-" + std::to_wstring(k) +
                                            (workAreas.size() >= 2 ? L"-two-monitors" : L"") + L".png",
