@@ -2,6 +2,7 @@
 
 #include "launcher/roster_layout.h"
 #include "launcher/roster_texts.h"
+#include "launcher/window_scan.h"
 #include "ui/dpi.h"
 #include "ui/layout_cursor.h"
 #include "ui/message_page.h"
@@ -110,6 +111,20 @@ void Launcher::AddCharacter() {
   SaveSettings(settings);  // a failed save is not reported: the new count holds for this run
   statusText = AddedStatus(settings.names[n]);
   Relayout();
+}
+
+void Launcher::ArrangeGameWindows() {
+  std::vector<std::pair<int, HWND>> windows;
+  for (int n = 1; n <= settings.characterCount; ++n) {
+    const DWORD game = characters[n].gameProcessId;
+    if (game == 0) continue;
+    HWND window = FindGameWindow(game);
+    // A game the player made full screen keeps its screen.
+    if (!window || IsFullScreen(window)) continue;
+    windowTracks[n].gameProcessId = game;
+    windows.emplace_back(n, window);
+  }
+  ::ArrangeGameWindows(windows, windowTracks.data());
 }
 
 void Launcher::ShowHelp() {

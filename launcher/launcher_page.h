@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "launcher/character_state.h"
+#include "launcher/window_places.h"
 #include "shared/settings.h"
 #include "ui/page.h"
 
@@ -39,10 +40,13 @@ class Launcher : public ui::Page {
   void AddCharacter();
   void ShowHelp();
   void PlayAll();
+  // Lays the playing characters' game windows out side by side and remembers those places.
+  void ArrangeGameWindows();
 
   Settings settings;
   std::array<CharacterState, kMaxCharacters + 1> characters{};  // index 0 unused
   std::wstring statusText;
+  std::array<GameWindowTrack, kHighestCharacter + 1> windowTracks{};  // index 0 unused
   bool monitorPassRunning = false;
   // The character whose start is under way, 0 when none. Its waits run off this thread while
   // the window answers: the buttons do nothing meanwhile and a close waits for the start's end.

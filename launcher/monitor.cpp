@@ -62,8 +62,7 @@ std::wstring WindowTitle(HWND window) {
   return std::wstring(buffer, length > 0 ? length : 0);
 }
 
-void TitleGameWindow(DWORD processId, const std::wstring& wanted) {
-  HWND window = FindGameWindow(processId);
+void TitleGameWindow(HWND window, const std::wstring& wanted) {
   if (!window || GameTitleIsRight(WindowTitle(window), wanted)) return;
   // A hung game must not hold up the launcher: the title waits for the next pass instead.
   DWORD_PTR ignored = 0;
@@ -206,9 +205,13 @@ void Launcher::RunMonitorPass(bool forceRelayout, uint64_t now, PassFollowUps& f
       relayout = true;
     }
 
+    HWND gameWindow = nullptr;
     if (s.gameProcessId != 0 && n <= settings.characterCount) {
-      TitleGameWindow(s.gameProcessId, kGameTitlePrefix + name);
+      gameWindow = FindGameWindow(s.gameProcessId);
+      TitleGameWindow(gameWindow, kGameTitlePrefix + name);
     }
+    FollowGameWindow(windowTracks[n], n, n <= settings.characterCount ? s.gameProcessId : 0, gameWindow,
+                     settings.restoreWindowPlaces);
 
     bool signIn = false;
     for (const BoxedWindow& window : boxedWindows) {

@@ -195,6 +195,7 @@ LRESULT SettingsPage::OnMessage(UINT message, WPARAM wParam, LPARAM, bool* handl
 void Launcher::OpenNamesPage() {
   SettingsPage page;
   page.settings = settings;
+  page.optionActions.arrangeWindows = [this](HWND) { ArrangeGameWindows(); };
   if (!page.Create(kNamesPageTitle, 600, 640, hwnd, false, nullptr)) return;
   page.RunModal(hwnd);
 

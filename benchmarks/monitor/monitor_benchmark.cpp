@@ -1,4 +1,4 @@
-// Measures one MonitorPass with six characters, four of them playing, among about 300
+// Measures one MonitorPass with six characters, all of them playing, among about 300
 // processes and 150 top-level windows, against the floor of one process snapshot walk plus one
 // top-level window enumeration that reads class names; prints both, their ratio, and the
 // process's private memory, handle count and GDI/USER objects after 10 and after all passes.
@@ -96,8 +96,9 @@ int wmain(int argc, wchar_t** argv) {
   world.SetUp();
   ui::RegisterPageClass(GetModuleHandleW(nullptr));
 
-  // Four playing characters: 1 outside the boxes, 2 to 4 in theirs.
-  for (const wchar_t* box : {L"", L"VelmoraAccount2", L"VelmoraAccount3", L"VelmoraAccount4"}) {
+  // Six playing characters, the most there can be: 1 outside the boxes, 2 to 6 in theirs.
+  for (const wchar_t* box : {L"", L"VelmoraAccount2", L"VelmoraAccount3", L"VelmoraAccount4", L"VelmoraAccount5",
+                             L"VelmoraAccount6"}) {
     launcher_testing::StartGame(box);
   }
   const std::wstring idler = IdlerPath();

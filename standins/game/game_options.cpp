@@ -36,6 +36,10 @@ GameOptions ParseGameOptions(const std::wstring& commandLine) {
       options.hangFile = value;
     } else if (TakeValue(argument, L"--exit-after", &value)) {
       options.exitAfterMs = static_cast<unsigned>(std::wcstoul(value.c_str(), nullptr, 10));
+    } else if (TakeValue(argument, L"--show-after", &value)) {
+      options.showAfterMs = static_cast<unsigned>(std::wcstoul(value.c_str(), nullptr, 10));
+    } else if (argument == L"--full-screen") {
+      options.fullScreen = true;
     } else if (argument == L"--hidden") {
       options.hidden = true;
     }

@@ -10,6 +10,8 @@ struct GameOptions {
   std::wstring hangFile;
   unsigned exitAfterMs = 0;
   bool hidden = false;
+  unsigned showAfterMs = 0;  // starts hidden, as a loading game does, and shows itself then
+  bool fullScreen = false;   // frameless, covering the primary monitor
 };
 
 GameOptions ParseGameOptions(const std::wstring& commandLine);

@@ -82,6 +82,12 @@ DWORD StartGame(const std::wstring& box, const std::wstring& arguments) {
   return id;
 }
 
+DWORD LaunchGame(const std::wstring& box, const std::wstring& arguments) {
+  DWORD id = 0;
+  EXPECT_TRUE(StartProcess(g_steam.gameExe, arguments, box, &id));
+  return id;
+}
+
 void StartSteam(const std::wstring& box, const std::wstring& arguments) {
   if (box.empty()) {
     DWORD id = 0;

@@ -28,6 +28,8 @@ class StandInWorld : public testing::Environment {
 
 // Starts the stand-in game in `box` (empty: outside every box) and waits for its window.
 DWORD StartGame(const std::wstring& box, const std::wstring& arguments = L"");
+// Starts the stand-in game in `box` and returns at once, before it has any window.
+DWORD LaunchGame(const std::wstring& box, const std::wstring& arguments);
 // Starts the stand-in Steam in `box` through the platform, or directly outside the boxes.
 void StartSteam(const std::wstring& box, const std::wstring& arguments = L"-silent -applaunch 604118");
 // Ends every game and Steam process this test program's world runs, and empties the boxes.
