@@ -4,6 +4,7 @@
 
 #include "launcher/launcher_page.h"
 #include "launcher/layout_cursor.h"
+#include "launcher/problem_report.h"
 #include "shared/box_commands.h"
 #include "shared/box_names.h"
 #include "shared/log.h"
@@ -179,6 +180,7 @@ LRESULT SettingsPage::OnMessage(UINT message, WPARAM wParam, LPARAM, bool* handl
 void Launcher::OpenNamesPage() {
   SettingsPage page;
   page.settings = settings;
+  page.optionActions.makeReport = MakeProblemReportOver;
   if (!page.Create(kNamesPageTitle, 600, 640, hwnd, false, nullptr)) return;
   page.RunModal(hwnd);
 
