@@ -16,6 +16,7 @@
 #include "shared/paths.h"
 #include "shared/platform.h"
 #include "shared/platform_settings.h"
+#include "shared/registry.h"
 #include "shared/settings.h"
 #include "shared/steam.h"
 #include "shared/text.h"
@@ -98,8 +99,10 @@ std::wstring SteamPathFor(int character, const std::wstring& hostPath) {
 }
 
 std::vector<std::wstring> KnownAccountNames(const std::wstring& steamFolder) {
-  std::vector<std::wstring> names;
-  if (steamFolder.empty()) return names;
+  // The computer's Steam names the account it signs in to by itself, character 1's.
+  std::vector<std::wstring> names = {
+      ReadRegistryString(HKEY_CURRENT_USER, L"Software\\Valve\\Steam", L"AutoLoginUser")};
+  if (steamFolder.empty()) return DistinctAccountNames(names);
   // loginusers.vdf is read for the names alone; nothing of it goes into the report.
   const std::wstring loginUsers = steamFolder + L"\\config\\loginusers.vdf";
   for (int n = 1; n <= kLastBoxLooked; ++n) {
@@ -208,7 +211,12 @@ void AddSteamLogs(int character, const std::wstring& steamFolder, const std::vec
 }
 
 std::string ContentsText(const Inventory& inventory, size_t accountCount) {
-  std::vector<std::wstring> lines = {L"Velmora Dodududi problem report", L"", L"Found:"};
+  std::vector<std::wstring> lines = {
+      L"Velmora Dodududi problem report", L"",
+      L"Always: versions.txt (programs and versions), windows-and-displays.txt, boxes.txt (each box's "
+      L"Enabled setting)",
+      L"", L"Found:"};
+  if (inventory.found.empty()) lines.push_back(L"  (nothing)");
   for (const std::wstring& line : inventory.found) lines.push_back(L"  " + line);
   lines.push_back(L"");
   lines.push_back(L"Not found:");
