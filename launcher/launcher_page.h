@@ -46,7 +46,7 @@ class Launcher : public ui::Page {
   Settings settings;
   std::array<CharacterState, kMaxCharacters + 1> characters{};  // index 0 unused
   std::wstring statusText;
-  std::array<GameWindowTrack, kHighestCharacter + 1> windowTracks{};  // index 0 unused
+  std::array<GameWindowTrack, kMaxCharacters + 1> windowTracks{};  // index 0 unused
   bool monitorPassRunning = false;
   // The character whose start is under way, 0 when none. Its waits run off this thread while
   // the window answers: the buttons do nothing meanwhile and a close waits for the start's end.

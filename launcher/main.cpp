@@ -1,11 +1,13 @@
 // VelmoraDodududi.exe: the launcher window, single per computer, or with "--prepare-box" the
-// run inside a character's box that readies that box's Steam and exits.
+// run inside a character's box that readies that box's Steam and exits, or with "--report" a
+// problem report made without a window.
 
 #include <windows.h>
 #include <objbase.h>
 
 #include "launcher/launch_options.h"
 #include "launcher/launcher_page.h"
+#include "launcher/problem_report.h"
 #include "launcher/window_scan.h"
 #include "shared/box_preparation.h"
 #include "shared/handles.h"
@@ -53,5 +55,6 @@ int RunLauncherWindow(HINSTANCE instance) {
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   if (IsPrepareBoxRun(GetCommandLineW())) return PrepareBox();
+  if (IsReportRun(GetCommandLineW())) return RunReportCommand();
   return RunLauncherWindow(instance);
 }

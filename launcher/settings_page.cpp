@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "launcher/launcher_page.h"
+#include "launcher/problem_report.h"
 #include "shared/box_commands.h"
 #include "shared/box_names.h"
 #include "shared/log.h"
@@ -196,6 +197,7 @@ void Launcher::OpenNamesPage() {
   SettingsPage page;
   page.settings = settings;
   page.optionActions.arrangeWindows = [this](HWND) { ArrangeGameWindows(); };
+  page.optionActions.makeReport = MakeProblemReportOver;
   if (!page.Create(kNamesPageTitle, 600, 640, hwnd, false, nullptr)) return;
   page.RunModal(hwnd);
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the three programs with a publisher's settings, Authenticode-signs them, verifies the
-# signatures and writes a versioned folder with the programs and SHA256SUMS.
+# signatures and writes a versioned folder with the programs, the players' guide with its
+# pictures (guide/), CHANGES.txt (this version's section of CHANGES.md) and SHA256SUMS.
 #
 #   tools/release.sh [--build-dir DIR] [--out DIR] [--settings FILE]
 #
@@ -19,8 +20,8 @@
 #   FRESHEN_UPDATE_HOST        the update server Freshen.exe asks
 #   VELMORA_PLATFORM_INSTALLER the platform's Classic installer the setup carries
 #
-# The result is a release only when it is signed and carries the publisher's key, update host
-# and platform installer. Otherwise the folder is named "...-not-a-release", holds a
+# The result is a release only when it is signed, carries the publisher's key, update host
+# and platform installer, and CHANGES.md says what this version changed. Otherwise the folder is named "...-not-a-release", holds a
 # NOT-A-RELEASE.txt with the reasons, and the script ends with exit code 3.
 set -euo pipefail
 # A password given in the environment is taken out of it before anything runs: every program
@@ -96,6 +97,11 @@ version=$(sed -n 's/^inline constexpr wchar_t kProductVersion\[\] = L"\(.*\)";$/
 [ -n "$version" ] || { echo "release.sh: the build names no version" >&2; exit 2; }
 programs=(VelmoraDodududi.exe VelmoraDodududi-Setup.exe Freshen.exe)
 
+# This version's section of CHANGES.md: from its "## <version>" heading to the next heading.
+changes=$(awk -v heading="## $version" '$0 == heading {on = 1; next} on && /^## / {exit} on' "$root/CHANGES.md" \
+  2>/dev/null | sed '/./,$!d' || true)
+[ -n "$changes" ] || reasons+=("CHANGES.md has no section \"## $version\" saying what changed")
+
 name=VelmoraDodududi-$version
 [ ${#reasons[@]} -eq 0 ] || name=$name-not-a-release
 folder=$out/$name
@@ -126,7 +132,13 @@ else
   for program in "${programs[@]}"; do cp "$build/bin/$program" "$folder/"; done
 fi
 
-(cd "$folder" && sha256sum "${programs[@]}" >SHA256SUMS)
+# The guide with the pictures it names, and what changed, beside the programs.
+mkdir -p "$folder/guide/images"
+cp "$root/docs/guide.md" "$folder/guide/"
+cp "$root/docs/images/"*.png "$folder/guide/images/"
+printf 'Velmora Dodududi %s\n\n%s\n' "$version" "$changes" >"$folder/CHANGES.txt"
+
+(cd "$folder" && sha256sum "${programs[@]}" CHANGES.txt guide/guide.md guide/images/*.png >SHA256SUMS)
 
 if [ ${#reasons[@]} -gt 0 ]; then
   printf '%s\n' "This build of Velmora Dodududi $version is not a release:" "${reasons[@]/#/- }" >"$folder/NOT-A-RELEASE.txt"

@@ -59,7 +59,7 @@ std::wstring GameBox(int n) { return n == 1 ? L"" : BoxName(n); }
 class WindowPlacesTest : public testing::Test {
  protected:
   void SetUp() override {
-    for (int n = 1; n <= kHighestCharacter; ++n) WriteRawPlace(n, L"");
+    for (int n = 1; n <= kMaxCharacters; ++n) WriteRawPlace(n, L"");
   }
   void TearDown() override { EndEverything(); }
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs tools/release.sh with a throwaway code-signing certificate, publisher key, update host and
 # platform installer, and checks what it writes: signatures that verify and break on a changed
-# byte, SHA256SUMS, the version given once in the build, no password on show, and the refusal
-# to call an unsigned build a release.
+# byte, SHA256SUMS, the guide and CHANGES.txt beside the programs, the version given once in the
+# build, no password on show, and the refusal to call an unsigned build a release.
 set -uo pipefail
 src=${1:?source folder}
 work=${2:?work folder}
@@ -64,6 +64,15 @@ for program in VelmoraDodududi.exe VelmoraDodududi-Setup.exe Freshen.exe; do
   printf "$(printf '\\%03o' $(((byte + 1) % 256)))" | dd of="$work/changed.exe" bs=1 seek="$offset" conv=notrunc status=none
   refuse "$program: a changed byte breaks the signature" osslsigncode verify -CAfile "$keys/ca.pem" -in "$work/changed.exe"
 done
+
+# What players get beside the programs: the guide with every picture it names, and what changed.
+check "the guide is beside the programs" cmp -s "$src/docs/guide.md" "$folder/guide/guide.md"
+for picture in $(grep -o '](images/[^)]*)' "$src/docs/guide.md" | sed 's/^](//; s/)$//' | sort -u); do
+  check "the guide's $picture is there" cmp -s "$src/docs/$picture" "$folder/guide/$picture"
+done
+check "CHANGES.txt names the version" bash -c "head -n 1 '$folder/CHANGES.txt' | grep -qx 'Velmora Dodududi $version'"
+check "SHA256SUMS lists CHANGES.txt and the guide" \
+  bash -c "grep -q ' CHANGES.txt\$' '$folder/SHA256SUMS' && grep -q ' guide/guide.md\$' '$folder/SHA256SUMS'"
 
 # The version given once in the build: both window programs' version resources, and the header
 # the setup's uninstall entry takes its DisplayVersion from.

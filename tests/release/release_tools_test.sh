@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The release tools' handling of secrets, without a build: tools/release.sh runs in a copy of
-# the tree whose bootstrap, build and signing tool are stand-ins that record what they were
-# given, and freshen-sign keygen runs with an openssl that records, after each of its runs,
-# who may read the file at the key's path once it holds a private key.
+# The release tools' handling of secrets and what they put beside the programs, without a
+# build: tools/release.sh runs in a copy of the tree whose bootstrap, build and signing tool are
+# stand-ins that record what they were given, and freshen-sign keygen runs with an openssl that
+# records, after each of its runs, who may read the file at the key's path once it holds a
+# private key.
 set -uo pipefail
 src=${1:?source folder}
 work=$(mktemp -d)
@@ -81,6 +82,11 @@ done
 cp "$in" "$out"
 EOF
 chmod +x "$fake/tools/"*.sh "$fake/bin/osslsigncode"
+# The guide with one picture, and a CHANGES.md whose newest section is the fake build's version.
+mkdir -p "$fake/docs/images"
+printf '# Guide\n\n![The window](images/window.png)\n' >"$fake/docs/guide.md"
+printf 'png' >"$fake/docs/images/window.png"
+printf '# Changes\n\n## 9.8.7\n\n- what 9.8.7 changed\n\n## 9.8.6\n\n- what 9.8.6 changed\n' >"$fake/CHANGES.md"
 secret="pfx-secret-$RANDOM$RANDOM"
 printf '%s\n' "$secret-from-file" >"$work/password-file"
 echo certificate >"$work/sign.pfx"
@@ -134,6 +140,25 @@ check "a password in the settings file: the message names the way to give it" \
 refuse "a password in the settings file: nothing was started" test -e "$record/environments"
 refuse "a password in the settings file: nothing was written" test -e "$record/dist"
 refuse "a password in the settings file: the message does not show it" grep -qF "$secret" "$record/output"
+
+# The guide and what changed, beside the programs.
+release_run guide ""
+folder=$record/dist/VelmoraDodududi-9.8.7
+check "guide: the release is written" test "$(cat "$record/status")" = 0
+check "guide: the guide is beside the programs" cmp -s "$fake/docs/guide.md" "$folder/guide/guide.md"
+check "guide: with the pictures it names" cmp -s "$fake/docs/images/window.png" "$folder/guide/images/window.png"
+check "CHANGES.txt names the version" bash -c "head -n 1 '$folder/CHANGES.txt' | grep -qx 'Velmora Dodududi 9.8.7'"
+check "CHANGES.txt holds this version's changes" grep -qx -- "- what 9.8.7 changed" "$folder/CHANGES.txt"
+refuse "CHANGES.txt holds no older version's changes" grep -q "9.8.6" "$folder/CHANGES.txt"
+check "SHA256SUMS covers the guide and CHANGES.txt" \
+  bash -c "cd '$folder' && grep -q ' guide/images/window.png\$' SHA256SUMS && grep -q ' CHANGES.txt\$' SHA256SUMS && sha256sum -c --strict SHA256SUMS"
+
+# A version CHANGES.md says nothing about is built, but not called a release.
+sed -i 's/^## 9.8.7$/## 9.8.5/' "$fake/CHANGES.md"
+release_run no-changes ""
+check "no CHANGES.md section for the version: the script ends with 3" test "$(cat "$record/status")" = 3
+check "no CHANGES.md section for the version: NOT-A-RELEASE.txt says so" \
+  grep -q 'CHANGES.md has no section "## 9.8.7"' "$record/dist/VelmoraDodududi-9.8.7-not-a-release/NOT-A-RELEASE.txt"
 
 echo "release tool checks: $failures failed"
 exit $((failures > 0))

@@ -211,9 +211,12 @@ bool WritePng(const std::wstring& path, const Pixels& pixels) {
 }
 
 std::wstring ScreenshotFolder() {
-  // The build folder comes as a Linux path; Wine's Z: drive is the Linux root.
+  // The build folder comes as a Linux path; Wine's Z: drive is the Linux root. The guide's
+  // pictures are taken into a folder of their own (tools/guide_pictures.sh).
+  const wchar_t* chosen = _wgetenv(L"VELMORA_SCREENSHOT_DIR");
   const wchar_t* build = _wgetenv(L"VELMORA_BUILD_DIR");
-  std::wstring folder = L"Z:" + std::wstring(build ? build : L"/tmp") + L"/screenshots";
+  std::wstring folder = chosen && *chosen ? L"Z:" + std::wstring(chosen)
+                                          : L"Z:" + std::wstring(build ? build : L"/tmp") + L"/screenshots";
   std::replace(folder.begin(), folder.end(), L'/', L'\\');
   CreateDirectoryW(folder.c_str(), nullptr);
   return folder;

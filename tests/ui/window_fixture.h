@@ -52,7 +52,8 @@ struct Pixels {
 };
 Pixels Capture(HWND window);
 bool WritePng(const std::wstring& path, const Pixels& pixels);
-// <build>/screenshots as a Windows path, created if missing.
+// <build>/screenshots as a Windows path, created if missing; VELMORA_SCREENSHOT_DIR (a Linux
+// path) takes its place when set.
 std::wstring ScreenshotFolder();
 // The largest channel difference between two colours.
 int ColourDistance(COLORREF a, COLORREF b);

@@ -1,0 +1,352 @@
+#include "launcher/problem_report.h"
+
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "launcher/pumped_wait.h"
+#include "launcher/report_rules.h"
+#include "shared/box_names.h"
+#include "shared/box_paths.h"
+#include "shared/files.h"
+#include "shared/handles.h"
+#include "shared/log.h"
+#include "shared/paths.h"
+#include "shared/platform.h"
+#include "shared/platform_settings.h"
+#include "shared/registry.h"
+#include "shared/settings.h"
+#include "shared/steam.h"
+#include "shared/text.h"
+#include "shared/vdf.h"
+#include "shared/zip_writer.h"
+#include "ui/dpi.h"
+#include "ui/message_page.h"
+
+namespace {
+
+// The uninstaller removes boxes 2 to 9 for the same reason: an older count may have left them.
+constexpr int kLastBoxLooked = 9;
+// The files of the platform whose versions tell support which release is installed.
+constexpr const wchar_t* kPlatformFiles[] = {L"Portal.exe", L"ClstIni.exe", L"ClstSvc.exe", L"ClstDll.dll"};
+// The two logs the stall check reads, below Steam's folder.
+constexpr const char* kSteamLogs[] = {"console_log.txt", "service_log.txt"};
+
+// What the report found and did not find, written as its contents.txt.
+struct Inventory {
+  std::vector<std::wstring> found;
+  std::vector<std::wstring> missing;
+};
+
+struct FileTail {
+  bool found = false;
+  std::string bytes;
+};
+
+// The last `limit` bytes of a file, without the line the cut went through. Steam and the
+// launcher keep their logs open for writing, so every sharing mode is granted.
+FileTail ReadTail(const std::wstring& path, uint64_t limit) {
+  UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return {};
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file.Get(), &size)) return {};
+  LARGE_INTEGER start{};
+  start.QuadPart = static_cast<LONGLONG>(TailStart(static_cast<uint64_t>(size.QuadPart), limit));
+  if (!SetFilePointerEx(file.Get(), start, nullptr, FILE_BEGIN)) return {};
+  std::string bytes(static_cast<size_t>(size.QuadPart - start.QuadPart), '\0');
+  DWORD read = 0;
+  if (!bytes.empty() && !ReadFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr)) return {};
+  bytes.resize(read);
+  return {true, DropCutFirstLine(bytes, start.QuadPart == 0)};
+}
+
+std::string HiddenUtf8(const std::wstring& text, const std::vector<std::wstring>& accounts) {
+  return WideToUtf8(HideAccountNames(text, accounts));
+}
+
+std::string Lines(const std::vector<std::wstring>& lines) {
+  std::wstring text;
+  for (const std::wstring& line : lines) text += line + L"\r\n";
+  return WideToUtf8(text);
+}
+
+// "1.1.0.0" from the file's version resource; empty when it has none.
+std::wstring FileVersionText(const std::wstring& path) {
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
+  if (size == 0) return {};
+  std::vector<char> block(size);
+  if (!GetFileVersionInfoW(path.c_str(), 0, size, block.data())) return {};
+  VS_FIXEDFILEINFO* info = nullptr;
+  UINT length = 0;
+  if (!VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&info), &length) || !info) return {};
+  return std::to_wstring(HIWORD(info->dwFileVersionMS)) + L"." + std::to_wstring(LOWORD(info->dwFileVersionMS)) +
+         L"." + std::to_wstring(HIWORD(info->dwFileVersionLS)) + L"." + std::to_wstring(LOWORD(info->dwFileVersionLS));
+}
+
+std::wstring VersionLine(const std::wstring& label, const std::wstring& path) {
+  if (!FileExists(path)) return label + L": not found (" + path + L")";
+  const std::wstring version = FileVersionText(path);
+  return label + L": " + (version.empty() ? L"no version information" : version) + L" (" + path + L")";
+}
+
+// Steam's folder as the Steam of character n sees it: the computer's, or the box's own copy.
+std::wstring SteamPathFor(int character, const std::wstring& hostPath) {
+  return character <= 1 ? hostPath : BoxPath(character, hostPath);
+}
+
+std::vector<std::wstring> KnownAccountNames(const std::wstring& steamFolder) {
+  // The computer's Steam names the account it signs in to by itself, character 1's.
+  std::vector<std::wstring> names = {
+      ReadRegistryString(HKEY_CURRENT_USER, L"Software\\Valve\\Steam", L"AutoLoginUser")};
+  if (steamFolder.empty()) return DistinctAccountNames(names);
+  // loginusers.vdf is read for the names alone; nothing of it goes into the report.
+  const std::wstring loginUsers = steamFolder + L"\\config\\loginusers.vdf";
+  for (int n = 1; n <= kLastBoxLooked; ++n) {
+    const std::wstring path = SteamPathFor(n, loginUsers);
+    if (path.empty() || !FileExists(path)) continue;
+    for (const std::wstring& name : FindVdfValues(ReadTextFile(path), L"AccountName")) names.push_back(name);
+  }
+  return DistinctAccountNames(names);
+}
+
+std::string VersionsText(const std::wstring& platformFolder, const std::wstring& steamFolder, Inventory& inventory) {
+  std::vector<std::wstring> lines = {VersionLine(L"Velmora Dodududi", OwnExePath())};
+  if (platformFolder.empty()) {
+    lines.push_back(L"Cloister platform: not found");
+    inventory.missing.push_back(L"the Cloister platform (not installed, or its service is not registered)");
+  } else {
+    lines.push_back(L"Cloister platform folder: " + platformFolder);
+    lines.push_back(std::wstring(L"Cloister platform service: ") +
+                    (IsPlatformServiceRunning() ? L"running" : L"not running"));
+    for (const wchar_t* file : kPlatformFiles) lines.push_back(VersionLine(file, platformFolder + L"\\" + file));
+    inventory.found.push_back(L"the Cloister platform in " + platformFolder);
+  }
+  if (steamFolder.empty()) {
+    lines.push_back(L"Steam: not found");
+    inventory.missing.push_back(L"Steam (no Steam folder in the registry)");
+  } else {
+    lines.push_back(VersionLine(L"Steam", steamFolder + L"\\steam.exe"));
+    inventory.found.push_back(L"Steam in " + steamFolder);
+  }
+  const std::wstring game = FindGameFolder();
+  lines.push_back(L"Velmora Chronicles: " + (game.empty() ? std::wstring(L"not found") : game));
+  if (game.empty()) inventory.missing.push_back(L"Velmora Chronicles (not found in Steam's libraries)");
+  return Lines(lines);
+}
+
+BOOL CALLBACK AddMonitorLine(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
+  auto& lines = *reinterpret_cast<std::vector<std::wstring>*>(data);
+  MONITORINFOEXW info{};
+  info.cbSize = sizeof(info);
+  if (!GetMonitorInfoW(monitor, &info)) return TRUE;
+  const RECT& r = info.rcMonitor;
+  wchar_t line[256] = {};
+  std::swprintf(line, 256, L"monitor %ls: %ld x %ld at (%ld, %ld), %d DPI%ls", info.szDevice, r.right - r.left,
+                r.bottom - r.top, r.left, r.top, ui::MonitorDpi(monitor),
+                (info.dwFlags & MONITORINFOF_PRIMARY) ? L", primary" : L"");
+  lines.push_back(line);
+  return TRUE;
+}
+
+std::string SystemText() {
+  std::vector<std::wstring> lines;
+  // GetVersionEx answers with the version the program's manifest admits; ntdll tells the truth.
+  using RtlGetVersionFunction = LONG(WINAPI*)(OSVERSIONINFOW*);
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  const auto getVersion =
+      ntdll ? reinterpret_cast<RtlGetVersionFunction>(GetProcAddress(ntdll, "RtlGetVersion")) : nullptr;
+  OSVERSIONINFOW version{};
+  version.dwOSVersionInfoSize = sizeof(version);
+  if (getVersion && getVersion(&version) == 0) {
+    lines.push_back(L"Windows " + std::to_wstring(version.dwMajorVersion) + L"." +
+                    std::to_wstring(version.dwMinorVersion) + L" build " + std::to_wstring(version.dwBuildNumber) +
+                    (version.szCSDVersion[0] ? L" " + std::wstring(version.szCSDVersion) : L""));
+  } else {
+    lines.push_back(L"Windows version: unknown");
+  }
+  SYSTEM_INFO system{};
+  GetNativeSystemInfo(&system);
+  lines.push_back(L"processors: " + std::to_wstring(system.dwNumberOfProcessors));
+  MEMORYSTATUSEX memory{};
+  memory.dwLength = sizeof(memory);
+  if (GlobalMemoryStatusEx(&memory)) {
+    lines.push_back(L"memory: " + std::to_wstring(memory.ullTotalPhys >> 20) + L" MB, " +
+                    std::to_wstring(memory.ullAvailPhys >> 20) + L" MB free");
+  }
+  EnumDisplayMonitors(nullptr, nullptr, AddMonitorLine, reinterpret_cast<LPARAM>(&lines));
+  return Lines(lines);
+}
+
+// Each box's Enabled setting; `enabled` gets the boxes that have one.
+std::string BoxesText(bool platformFound, std::vector<bool>& enabled) {
+  if (!platformFound) return Lines({L"the Cloister platform was not found: no box was looked up"});
+  std::vector<std::wstring> lines;
+  for (int n = 2; n <= kLastBoxLooked; ++n) {
+    const std::wstring value = QueryPlatformSetting(BoxName(n), L"Enabled");
+    enabled[n] = !value.empty();
+    lines.push_back(BoxName(n) + L": Enabled=" + (value.empty() ? L"(not set)" : value));
+  }
+  return Lines(lines);
+}
+
+void AddSteamLogs(int character, const std::wstring& steamFolder, const std::vector<std::wstring>& accounts,
+                  std::vector<ZipEntry>& entries, Inventory& inventory) {
+  const std::wstring whose = character <= 1 ? L"the computer's Steam" : L"the Steam in " + BoxName(character);
+  for (const char* log : kSteamLogs) {
+    const std::wstring name = Utf8ToWide(log);
+    const std::wstring path = SteamPathFor(character, steamFolder + L"\\logs\\" + name);
+    const FileTail tail = path.empty() ? FileTail{} : ReadTail(path, kReportSteamLogBytes);
+    if (!tail.found) {
+      inventory.missing.push_back(name + L" of " + whose);
+      continue;
+    }
+    const std::string entry = SteamLogEntryName(character, log);
+    entries.push_back({entry, HiddenUtf8(DecodeTextBytes(tail.bytes), accounts)});
+    inventory.found.push_back(Utf8ToWide(entry) + L": the end of " + path);
+  }
+}
+
+std::string ContentsText(const Inventory& inventory, size_t accountCount) {
+  std::vector<std::wstring> lines = {
+      L"Velmora Dodududi problem report", L"",
+      L"Always: versions.txt (programs and versions), windows-and-displays.txt, boxes.txt (each box's "
+      L"Enabled setting)",
+      L"", L"Found:"};
+  if (inventory.found.empty()) lines.push_back(L"  (nothing)");
+  for (const std::wstring& line : inventory.found) lines.push_back(L"  " + line);
+  lines.push_back(L"");
+  lines.push_back(L"Not found:");
+  if (inventory.missing.empty()) lines.push_back(L"  (nothing)");
+  for (const std::wstring& line : inventory.missing) lines.push_back(L"  " + line);
+  lines.push_back(L"");
+  lines.push_back(L"Steam account names are written account-1, account-2 and so on (" +
+                  std::to_wstring(accountCount) + L" known).");
+  lines.push_back(L"Never included: passwords, Steam sign-in tokens, loginusers.vdf and config.vdf.");
+  return Lines(lines);
+}
+
+std::vector<ZipEntry> GatherReport() {
+  Inventory inventory;
+  std::vector<ZipEntry> entries;
+  const std::wstring steamFolder = SteamFolder();
+  const std::vector<std::wstring> accounts = KnownAccountNames(steamFolder);
+
+  const std::wstring logPath = LogFilePath();
+  const FileTail log = ReadTail(logPath, kReportLauncherLogBytes);
+  if (log.found) {
+    entries.push_back({kReportLauncherLogEntry, HiddenUtf8(DecodeTextBytes(log.bytes), accounts)});
+    inventory.found.push_back(Utf8ToWide(kReportLauncherLogEntry) + L": the end of " + logPath);
+  } else {
+    inventory.missing.push_back(L"the launcher's log " + logPath);
+  }
+
+  // Not SettingsFilePath: that would make a settings file where the player has none.
+  const std::wstring settingsPath = SettingsFolder() + L"\\settings.ini";
+  int characterCount = kMinCharacters;
+  if (FileExists(settingsPath)) {
+    entries.push_back({kReportSettingsEntry, HiddenUtf8(ReadTextFile(settingsPath), accounts)});
+    inventory.found.push_back(Utf8ToWide(kReportSettingsEntry) + L": " + settingsPath);
+    characterCount = LoadSettingsFrom(settingsPath).characterCount;
+  } else {
+    inventory.missing.push_back(L"the settings file " + settingsPath);
+  }
+
+  const std::wstring platformFolder = PlatformFolder();
+  entries.push_back({kReportVersionsEntry, VersionsText(platformFolder, steamFolder, inventory)});
+  entries.push_back({kReportSystemEntry, SystemText()});
+  std::vector<bool> enabled(kLastBoxLooked + 1, false);
+  entries.push_back({kReportBoxesEntry, BoxesText(!platformFolder.empty(), enabled)});
+
+  if (!steamFolder.empty()) {
+    AddSteamLogs(1, steamFolder, accounts, entries, inventory);
+    for (int n = 2; n <= kLastBoxLooked; ++n) {
+      if (n <= characterCount || enabled[n]) AddSteamLogs(n, steamFolder, accounts, entries, inventory);
+    }
+  }
+  entries.insert(entries.begin(), {kReportContentsEntry, ContentsText(inventory, accounts.size())});
+  return entries;
+}
+
+void WriteToConsole(const std::wstring& text) {
+  // A window program has no console of its own: support's command prompt is the parent's, and
+  // a redirected output (a pipe or a file) is already in the standard handle.
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (!out || out == INVALID_HANDLE_VALUE) {
+    if (AttachConsole(ATTACH_PARENT_PROCESS)) out = GetStdHandle(STD_OUTPUT_HANDLE);
+  }
+  if (!out || out == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  if (GetFileType(out) == FILE_TYPE_CHAR) {
+    WriteConsoleW(out, text.c_str(), static_cast<DWORD>(text.size()), &written, nullptr);
+  } else {
+    const std::string bytes = WideToUtf8(text);
+    WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  }
+}
+
+}  // namespace
+
+std::wstring MakeProblemReport() {
+  const std::vector<ZipEntry> entries = GatherReport();
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  const std::string zip = BuildZip(entries, {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond});
+  const std::wstring desktop = KnownFolder(FOLDERID_Desktop);
+  std::wstring path;
+  for (int copy = 1; path.empty() || FileExists(path); ++copy) {
+    path = JoinPath(desktop, ReportFileName(now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, copy));
+  }
+  if (desktop.empty() || zip.empty() || !WriteWholeFile(path, zip)) {
+    WriteLog(L"problem report could not be written to " + path);
+    return {};
+  }
+  WriteLog(L"problem report written to " + path);
+  return path;
+}
+
+bool IsReportRun(const std::wstring& commandLine) {
+  if (commandLine.empty()) return false;  // CommandLineToArgvW would answer with our own path
+  int count = 0;
+  UniqueArgv arguments(CommandLineToArgvW(commandLine.c_str(), &count));
+  if (!arguments) return false;
+  for (int i = 1; i < count; ++i) {
+    if (std::wstring(arguments.Get()[i]) == kReportOption) return true;
+  }
+  return false;
+}
+
+int RunReportCommand() {
+  const std::wstring path = MakeProblemReport();
+  if (path.empty()) {
+    WriteToConsole(L"The problem report could not be written to the desktop.\r\n");
+    return 1;
+  }
+  WriteToConsole(path + L"\r\n");
+  return 0;
+}
+
+void MakeProblemReportOver(HWND owner) {
+  // The page answers while the report is made, so the button can be pressed again meanwhile.
+  static bool underWay = false;
+  if (underWay) return;
+  underWay = true;
+  std::wstring path;
+  RunWhilePumping([&path] { path = MakeProblemReport(); });
+  underWay = false;
+  if (path.empty()) {
+    ui::ShowMessage(owner, L"No problem report",
+                    L"The report could not be written to your desktop. Check that the desktop folder exists and "
+                    L"is not full, then try again.",
+                    {}, true);
+    return;
+  }
+  ui::ShowMessage(owner, L"Problem report made",
+                  L"It is on your desktop:\n" + path +
+                      L"\n\nSend this file with a few words about what went wrong. It holds no password and no "
+                      L"Steam sign-in, and Steam account names in it read account-1, account-2 and so on.",
+                  {}, false);
+}
