@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "shared/settings.h"  // kMaxCharacters
+
 struct CharacterState {
   DWORD gameProcessId = 0;
   uint64_t startDeadline = 0;   // a start is under way and fails at this time
@@ -28,7 +30,6 @@ inline DisplayState DisplayStateOf(const CharacterState& state) {
   return state.startDeadline != 0 ? DisplayState::Starting : DisplayState::Idle;
 }
 
-inline constexpr int kHighestCharacter = 6;
 // The end-to-end tests run failed and stalled starts against a second, test-only build of the
 // launcher whose waits are thirty times shorter; the shipped program is built without it.
 #ifdef VELMORA_SHORT_DEADLINES

@@ -1,17 +1,11 @@
 #include "launcher/launcher_page.h"
 
-#include "launcher/layout_cursor.h"
 #include "launcher/roster_layout.h"
 #include "launcher/roster_texts.h"
 #include "ui/dpi.h"
+#include "ui/layout_cursor.h"
 #include "ui/message_page.h"
-
-namespace {
-
-constexpr COLORREF kOrdinaryText = RGB(36, 30, 24);
-constexpr COLORREF kSecondaryText = RGB(94, 85, 74);
-
-}  // namespace
+#include "ui/palette.h"
 
 int Launcher::Layout(int width) {
   const auto S = [this](int value) { return ui::Scale(value, dpi); };
@@ -22,11 +16,11 @@ int Launcher::Layout(int width) {
 
   const int bannerHeight = metrics.quarterBanner ? width / 4 : S(90);
   banner = RECT{0, 0, width, bannerHeight};
-  LayoutCursor cursor(*this, x, w, bannerHeight + S(16));
+  ui::LayoutCursor cursor(*this, x, w, bannerHeight + S(16));
 
   if (metrics.showIntro) {
     cursor.AddText(L"Press a button to start a character. Each character uses its own Steam account.", 15,
-                   kSecondaryText);
+                   ui::kSecondaryText);
     cursor.y += S(16);
   }
   const int B = S(metrics.buttonHeight);
@@ -61,10 +55,10 @@ int Launcher::Layout(int width) {
   cursor.y += S(52) + S(18);
 
   if (!statusText.empty()) {
-    cursor.AddText(statusText, 14, kOrdinaryText);
+    cursor.AddText(statusText, 14, ui::kText);
     cursor.y += S(8);
   }
-  cursor.AddText(L"You can close this window: the games keep running.", 12, kSecondaryText);
+  cursor.AddText(L"You can close this window: the games keep running.", 12, ui::kSecondaryText);
   return cursor.y + S(20);
 }
 
@@ -73,7 +67,7 @@ void Launcher::OnButton(int id) {
   // the start works from; while a box is restarted or signed out, it would start or sign out
   // the box its wait is working on.
   if (WaitUnderWay()) return;
-  if (id > kCharacterButtonBase && id <= kCharacterButtonBase + kHighestCharacter) {
+  if (id > kCharacterButtonBase && id <= kCharacterButtonBase + kMaxCharacters) {
     StartCharacter(id - kCharacterButtonBase);
   } else if (id == kPlayAllButton) {
     PlayAll();

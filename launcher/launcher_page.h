@@ -41,7 +41,7 @@ class Launcher : public ui::Page {
   void PlayAll();
 
   Settings settings;
-  std::array<CharacterState, kHighestCharacter + 1> characters{};  // index 0 unused
+  std::array<CharacterState, kMaxCharacters + 1> characters{};  // index 0 unused
   std::wstring statusText;
   bool monitorPassRunning = false;
   // The character whose start is under way, 0 when none. Its waits run off this thread while
@@ -52,7 +52,7 @@ class Launcher : public ui::Page {
   int waitsUnderWay = 0;
   // The characters whose box such a wait works on: the monitor leaves their start's deadline
   // and stall restart alone meanwhile, so one box is never restarted twice at once.
-  std::array<bool, kHighestCharacter + 1> boxWaitUnderWay{};
+  std::array<bool, kMaxCharacters + 1> boxWaitUnderWay{};
   // A close that came while a start or another wait was under way, done at its end.
   bool closeAfterStart = false;
 

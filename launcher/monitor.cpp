@@ -163,7 +163,7 @@ void Launcher::RunMonitorPass(bool forceRelayout, uint64_t now, PassFollowUps& f
   const GameTable games = ReadGameTable();
   const std::vector<BoxedWindow> boxedWindows = ListBoxedWindows();
 
-  for (int n = 1; n <= kHighestCharacter; ++n) {
+  for (int n = 1; n <= kMaxCharacters; ++n) {
     CharacterState& s = characters[n];
     const std::wstring& name = settings.names[n];
     const std::wstring box = BoxName(n);

@@ -6,7 +6,7 @@ GameTable BuildGameTable(const std::vector<GameProcess>& games) {
   GameTable table{};
   for (const GameProcess& game : games) {
     const int k = BoxNumber(game.boxName);
-    if (k >= 1 && k <= kHighestCharacter && table[k] == 0) table[k] = game.processId;
+    if (k >= 1 && k <= kMaxCharacters && table[k] == 0) table[k] = game.processId;
   }
   return table;
 }

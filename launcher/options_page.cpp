@@ -1,12 +1,10 @@
 #include "launcher/options_page.h"
 
-#include "launcher/layout_cursor.h"
 #include "ui/dpi.h"
+#include "ui/layout_cursor.h"
+#include "ui/palette.h"
 
 namespace {
-
-constexpr COLORREF kOrdinaryText = RGB(36, 30, 24);
-constexpr COLORREF kSecondaryText = RGB(94, 85, 74);
 
 // Design sizes at 96 DPI.
 constexpr int kMargin = 28;
@@ -34,7 +32,7 @@ int OptionsPage::Layout(int width) {
   const auto S = [this](int value) { return ui::Scale(value, dpi); };
   const int x = S(kMargin);
   const int w = width - 2 * S(kMargin);
-  LayoutCursor cursor(*this, x, w, S(kMargin));
+  ui::LayoutCursor cursor(*this, x, w, S(kMargin));
 
   const auto addSwitch = [&](const SwitchRow& row) {
     const bool on = settings.*row.field;
@@ -49,11 +47,11 @@ int OptionsPage::Layout(int width) {
   };
   const auto addHeading = [&](const wchar_t* text) {
     cursor.y += S(kSectionGap) - S(kGap);
-    cursor.AddText(text, 15, true, kOrdinaryText);
+    cursor.AddText(text, 15, true, ui::kText);
     cursor.y += S(kGap);
   };
 
-  cursor.AddText(L"More options", 22, true, kOrdinaryText);
+  cursor.AddText(L"More options", 22, true, ui::kText);
 
   addHeading(L"Game windows");
   addSwitch({kPlacesSwitch, &Settings::restoreWindowPlaces, L"Put each character's game window back where it was",
@@ -72,7 +70,7 @@ int OptionsPage::Layout(int width) {
   addAction(kReportButton, L"Make a problem report", static_cast<bool>(actions.makeReport));
   cursor.AddText(L"The report is a zip file on your desktop with the launcher's log and settings, for support. It "
                  L"holds no password.",
-                 12, kSecondaryText);
+                 12, ui::kSecondaryText);
   cursor.y += S(kSectionGap);
 
   const int J = S(kClosingButtonWidth);

@@ -3,19 +3,31 @@
 #include <algorithm>
 
 #include "launcher/launcher_page.h"
-#include "launcher/layout_cursor.h"
 #include "shared/box_commands.h"
 #include "shared/box_names.h"
 #include "shared/log.h"
 #include "ui/app.h"
 #include "ui/dpi.h"
 #include "ui/fonts.h"
+#include "ui/layout_cursor.h"
 #include "ui/message_page.h"
+#include "ui/palette.h"
 
 namespace {
 
-constexpr COLORREF kOrdinaryText = RGB(36, 30, 24);
-constexpr COLORREF kSecondaryText = RGB(94, 85, 74);
+// Design sizes at 96 DPI.
+constexpr int kMargin = 28;
+constexpr int kCountButtonWidth = 90;
+constexpr int kCountButtonHeight = 48;
+constexpr int kCountButtonGap = 12;
+constexpr int kFieldHeight = 40;
+constexpr int kFieldGap = 14;  // below each name field
+constexpr int kSignOutColumn = 150;  // right of a box character's field: a gap, then Sign out
+constexpr int kSignOutGap = 12;
+constexpr int kOptionHeight = 68;
+constexpr int kClosingButtonWidth = 170;
+constexpr int kClosingButtonHeight = 54;
+constexpr int kClosingButtonGap = 14;
 // GetWindowTextW's limit: longer than a name may be, so that cleaning sees what was typed.
 constexpr int kNameReadLength = 64;
 
@@ -41,24 +53,25 @@ bool SettingsPage::IsSignedOut(int number) const {
 
 int SettingsPage::Layout(int width) {
   const auto S = [this](int value) { return ui::Scale(value, dpi); };
-  const int x = S(28);
-  const int w = width - 2 * S(28);
-  LayoutCursor cursor(*this, x, w, S(28));
+  const int x = S(kMargin);
+  const int w = width - 2 * S(kMargin);
+  ui::LayoutCursor cursor(*this, x, w, S(kMargin));
 
-  cursor.AddText(L"Names and characters", 22, true, kOrdinaryText);
-  cursor.y += S(16);
-  cursor.AddText(L"How many characters do you play at the same time?", 15, kOrdinaryText);
-  cursor.y += S(10);
+  cursor.AddText(L"Names and characters", 22, true, ui::kText);
+  cursor.Skip(16);
+  cursor.AddText(L"How many characters do you play at the same time?", 15, ui::kText);
+  cursor.Skip(10);
   for (int k = kMinCharacters; k <= kMaxCharacters; ++k) {
-    const int left = x + (k - 2) * (S(90) + S(12));
+    const int left = x + (k - kMinCharacters) * (S(kCountButtonWidth) + S(kCountButtonGap));
     buttons.push_back({kCountButtonBase + k, std::to_wstring(k), L"",
                        k == settings.characterCount ? ui::Blue : ui::Plain, false, true,
-                       RECT{left, cursor.y, left + S(90), cursor.y + S(48)}});
+                       RECT{left, cursor.y, left + S(kCountButtonWidth), cursor.y + S(kCountButtonHeight)}});
   }
-  cursor.y += S(48) + S(22);
+  cursor.y += S(kCountButtonHeight);
+  cursor.Skip(22);
 
-  cursor.AddText(L"The names on the buttons (your characters' names, for example):", 15, kOrdinaryText);
-  cursor.y += S(10);
+  cursor.AddText(L"The names on the buttons (your characters' names, for example):", 15, ui::kText);
+  cursor.Skip(10);
   for (int k = 1; k <= kMaxCharacters; ++k) {
     HWND& field = nameEdits[k];
     if (!field) {
@@ -74,43 +87,46 @@ int SettingsPage::Layout(int width) {
     ShowWindow(field, shown ? SW_SHOW : SW_HIDE);
     if (!shown) continue;
 
-    cursor.AddText(CharacterFieldLabel(k), 13, kSecondaryText);
-    cursor.y += S(4);
-    const int f = k == 1 ? w : w - S(150);
-    MoveWindow(field, x, cursor.y, f, S(40), TRUE);
+    cursor.AddText(CharacterFieldLabel(k), 13, ui::kSecondaryText);
+    cursor.Skip(4);
+    const int f = k == 1 ? w : w - S(kSignOutColumn);
+    MoveWindow(field, x, cursor.y, f, S(kFieldHeight), TRUE);
     if (k >= 2) {
       const bool out = IsSignedOut(k);
       buttons.push_back({kSignOutButtonBase + k, out ? L"Signed out" : L"Sign out", L"", ui::Plain, false, !out,
-                         RECT{x + f + S(12), cursor.y, x + w, cursor.y + S(40)}});
+                         RECT{x + f + S(kSignOutGap), cursor.y, x + w, cursor.y + S(kFieldHeight)}});
     }
-    cursor.y += S(40) + S(14);
+    cursor.y += S(kFieldHeight);
+    cursor.Skip(kFieldGap);
   }
 
-  cursor.y += S(4);
+  cursor.Skip(4);
   cursor.AddText(L"\"Sign out\" makes Steam forget that character's account, so that you can sign in with another one.",
-                 12, kSecondaryText);
-  cursor.y += S(22);
+                 12, ui::kSecondaryText);
+  cursor.Skip(22);
 
   const bool on = settings.closeSteamAfterStart;
   buttons.push_back({kOptionButton, CloseSteamOptionLabel(on), L"Saves about 1 GB of memory for each extra character",
-                     on ? ui::Blue : ui::Plain, false, true, RECT{x, cursor.y, x + w, cursor.y + S(68)}});
-  cursor.y += S(68) + S(8);
+                     on ? ui::Blue : ui::Plain, false, true, RECT{x, cursor.y, x + w, cursor.y + S(kOptionHeight)}});
+  cursor.y += S(kOptionHeight);
+  cursor.Skip(8);
 
   cursor.AddText(L"When it is on, Character 2 and up cannot buy from the in-game store or use the Steam overlay "
                  L"(Shift+Tab, Steam chat in the game), and Steam friends do not see them playing. If such a "
                  L"character is disconnected, press its button again to start it. Character 1 always keeps its "
                  L"Steam.",
-                 12, kSecondaryText);
-  cursor.y += S(22);
+                 12, ui::kSecondaryText);
+  cursor.Skip(22);
 
-  const int J = S(170);
+  const int J = S(kClosingButtonWidth);
+  const int H = S(kClosingButtonHeight);
   buttons.push_back({kMoreOptionsButton, L"More options", L"", ui::Plain, false, true,
-                     RECT{x, cursor.y, x + J, cursor.y + S(54)}});
+                     RECT{x, cursor.y, x + J, cursor.y + H}});
   buttons.push_back({kSaveButton, L"Save", L"", ui::Blue, false, true,
-                     RECT{x + w - 2 * J - S(14), cursor.y, x + w - J - S(14), cursor.y + S(54)}});
+                     RECT{x + w - 2 * J - S(kClosingButtonGap), cursor.y, x + w - J - S(kClosingButtonGap), cursor.y + H}});
   buttons.push_back({kCancelButton, L"Cancel", L"", ui::Plain, false, true,
-                     RECT{x + w - J, cursor.y, x + w, cursor.y + S(54)}});
-  return cursor.y + S(54) + S(28);
+                     RECT{x + w - J, cursor.y, x + w, cursor.y + H}});
+  return cursor.y + H + S(kMargin);
 }
 
 void SettingsPage::ReadNameFields() {
@@ -169,7 +185,7 @@ LRESULT SettingsPage::OnMessage(UINT message, WPARAM wParam, LPARAM, bool* handl
   if (message == WM_CTLCOLOREDIT) {
     *handled = true;
     const HDC dc = reinterpret_cast<HDC>(wParam);
-    SetTextColor(dc, kOrdinaryText);
+    SetTextColor(dc, ui::kText);
     SetBkColor(dc, RGB(255, 255, 255));
     return reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH));
   }

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,8 @@ class SettingsPage : public ui::Page {
   OptionActions optionActions;  // what the options page's action buttons do
   bool saved = false;
   std::vector<int> signedOut;   // in the order the user confirmed them
-  HWND nameEdits[7] = {};       // characters 1 to 6; child windows, destroyed with the page's window
+  // By character number, index 0 unused; child windows, destroyed with the page's window.
+  std::array<HWND, kMaxCharacters + 1> nameEdits{};
 
  private:
   void AskSignOut(int number);

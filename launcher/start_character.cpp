@@ -69,7 +69,7 @@ struct StartUnderWay {
 }  // namespace
 
 bool Launcher::StartCharacter(int n) {
-  if (n < 1 || n > kHighestCharacter) return false;
+  if (n < 1 || n > kMaxCharacters) return false;
   // A start is never nested in another one: its waits let the window's messages through.
   if (characterStarting != 0) return false;
   StartUnderWay underWay(*this, n);

@@ -17,8 +17,7 @@
 #include "shared/steam.h"
 #include "shared/steam_website.h"
 #include "ui/dpi.h"
-#include "ui/fonts.h"
-#include "ui/gdi.h"
+#include "ui/layout_cursor.h"
 
 namespace {
 
@@ -42,14 +41,14 @@ int SetupPage::Layout(int width) {
   if (!removeMode && state == Offer) found = {!FindSteamExe().empty(), !FindGameFolder().empty()};
   const PageContents contents = SetupPageContents(removeMode, state, result, found);
 
-  ui::WindowDc dc(hwnd);
+  ui::LayoutCursor cursor(*this, margin, inner, y);
   int textBottom = y;
   for (const PageText& text : contents.texts) {
-    const int height = ui::MeasureText(dc.Get(), text.text, text.points, text.bold, inner, dpi);
-    texts.push_back({text.text, text.points, text.bold, text.colour, RECT{margin, y, margin + inner, y + height}, 0});
-    textBottom = y + height;
-    y += height + ui::Scale(text.gapAfter, dpi);
+    cursor.AddText(text.text, text.points, text.bold, text.colour);
+    textBottom = cursor.y;
+    cursor.Skip(text.gapAfter);
   }
+  y = cursor.y;
   // The bar sits in the gap below the working text, so the page keeps its height.
   if (state == Working) {
     const int top = textBottom + ui::Scale(kBarGapAbove, dpi);

@@ -5,13 +5,17 @@
 #include <array>
 #include <string>
 
+// Characters are numbered 1 to kMaxCharacters everywhere: buttons, boxes, names, tables.
 inline constexpr int kMinCharacters = 2;
 inline constexpr int kMaxCharacters = 6;
 inline constexpr size_t kMaxNameLength = 24;
+// Names are indexed by character number, with an empty slot at each end: 0 and the one past
+// the last character.
+inline constexpr size_t kNameSlots = kMaxCharacters + 2;
 
 struct Settings {
   int characterCount = kMinCharacters;
-  std::array<std::wstring, 8> names;  // by character number 1 to 6; slots 0 and 7 stay empty
+  std::array<std::wstring, kNameSlots> names;
   bool closeSteamAfterStart = false;
   // The switches of the options page, each under a key of its own in [Options]. Only putting
   // game windows back is on by default: the others change how the launcher behaves.

@@ -3,8 +3,7 @@
 #include <algorithm>
 
 #include "ui/dpi.h"
-#include "ui/fonts.h"
-#include "ui/gdi.h"
+#include "ui/layout_cursor.h"
 #include "ui/palette.h"
 
 namespace ui {
@@ -17,16 +16,12 @@ ButtonRow MessageButtonRow(int count, int left, int innerWidth, int gap, int max
 int MessagePage::Layout(int width) {
   const int margin = Scale(28, dpi);
   const int inner = width - 2 * margin;
-  WindowDc dc(hwnd);
-
-  const int headingHeight = MeasureText(dc.Get(), heading, 20, true, inner, dpi);
-  texts.push_back({heading, 20, true, warning ? kWarningText : kText,
-                   {margin, margin, margin + inner, margin + headingHeight}, 0});
-  const int bodyTop = margin + headingHeight + Scale(14, dpi);
-  const int bodyHeight = MeasureText(dc.Get(), body, 15, false, inner, dpi);
-  texts.push_back({body, 15, false, kText, {margin, bodyTop, margin + inner, bodyTop + bodyHeight}, 0});
-
-  const int rowTop = bodyTop + bodyHeight + Scale(26, dpi);
+  LayoutCursor cursor(*this, margin, inner, margin);
+  cursor.AddText(heading, 20, true, warning ? kWarningText : kText);
+  cursor.Skip(14);
+  cursor.AddText(body, 15, kText);
+  cursor.Skip(26);
+  const int rowTop = cursor.y;
   const int buttonHeight = Scale(58, dpi);
   const int count = static_cast<int>(labels.size());
   const ButtonRow row = MessageButtonRow(count, margin, inner, Scale(14, dpi), Scale(260, dpi));

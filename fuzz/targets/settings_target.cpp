@@ -39,7 +39,7 @@ std::string CheckSettings(const std::string& input) {
   if (settings.characterCount < kMinCharacters || settings.characterCount > kMaxCharacters) {
     return "character count " + std::to_string(settings.characterCount);
   }
-  if (!settings.names[0].empty() || !settings.names[7].empty()) return "a name outside characters 1 to 6";
+  if (!settings.names[0].empty() || !settings.names[kNameSlots - 1].empty()) return "a name outside characters 1 to 6";
   for (int i = 1; i <= kMaxCharacters; ++i) {
     if (std::string problem = CheckName(settings.names[i]); !problem.empty()) return problem;
   }

@@ -42,6 +42,7 @@ int wmain() {
   const std::wstring folder = standin::OwnModuleFolder();
   const std::wstring arguments = standin::OwnArguments();
   standin::AppendCallLog(folder, L"DrvCtl.exe", arguments);
+  standin::AppendWorkingFolder(folder, L"DrvCtl.exe");
   standin::HangIfAsked(folder, L"DrvCtl.exe");
   // Only the copy in the installed platform's folder controls the service: copies elsewhere
   // (beside a test's Freshen.exe) leave the service of other tests alone.

@@ -119,6 +119,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   const std::wstring folder = standin::OwnModuleFolder();
   const std::wstring arguments = standin::OwnArguments();
   standin::AppendCallLog(folder, L"Portal.exe", arguments);
+  standin::AppendWorkingFolder(folder, L"Portal.exe");
   standin::HangIfAsked(folder, L"Portal.exe");
 
   const std::vector<standin::Word> words = standin::SplitWords(arguments);

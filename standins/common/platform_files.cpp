@@ -57,6 +57,23 @@ void AppendCallLog(const std::wstring& platformFolder, const std::wstring& progr
   WriteFile(file.Get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }
 
+std::wstring WorkingFolderLogPath(const std::wstring& platformFolder) {
+  return JoinPath(platformFolder, L"working-folders.log");
+}
+
+void AppendWorkingFolder(const std::wstring& platformFolder, const std::wstring& program) {
+  UniqueFile file(CreateFileW(WorkingFolderLogPath(platformFolder).c_str(), FILE_APPEND_DATA,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return;
+  wchar_t folder[1024] = {};
+  const DWORD length = GetCurrentDirectoryW(1024, folder);
+  if (length == 0 || length >= 1024) return;
+  const std::string line = WideToUtf8(program + L" " + std::wstring(folder, length)) + "\r\n";
+  DWORD written = 0;
+  WriteFile(file.Get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+}
+
 std::wstring ReadIniValue(const std::wstring& iniPath, const std::wstring& section, const std::wstring& name) {
   wchar_t value[4096] = {};
   GetPrivateProfileStringW(section.c_str(), name.c_str(), L"", value, 4096, iniPath.c_str());

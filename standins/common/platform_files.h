@@ -17,6 +17,10 @@ std::wstring ControlIniPath(const std::wstring& platformFolder);
 
 // Appends "<program> <arguments>" as one UTF-8 line.
 void AppendCallLog(const std::wstring& platformFolder, const std::wstring& program, const std::wstring& arguments);
+// Appends "<program> <its working folder>" as one UTF-8 line to working-folders.log, only when
+// a test made that file (so that only tests asking for it find it in the platform folder).
+std::wstring WorkingFolderLogPath(const std::wstring& platformFolder);
+void AppendWorkingFolder(const std::wstring& platformFolder, const std::wstring& program);
 std::wstring ReadIniValue(const std::wstring& iniPath, const std::wstring& section, const std::wstring& name);
 bool WriteIniValue(const std::wstring& iniPath, const std::wstring& section, const std::wstring& name,
                    const std::wstring& value);

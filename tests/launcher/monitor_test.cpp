@@ -266,6 +266,19 @@ TEST_F(MonitorTest, StalledBoxSteamIsRestartedAtMostTwice90SecondsApart) {
   EXPECT_EQ(SteamEvents(L"VelmoraAccount2", L"started -silent -applaunch 604118").size(), 3u);
 }
 
+// A pass past character 2's deadline, with its Steam stalled, that must leave the character
+// alone: no restart, the deadline and the status line as they were, one start of the game.
+void ExpectPassLeavesCharacterTwoAlone(Launcher& page, uint64_t now) {
+  const CharacterState& s = page.characters[2];
+  page.statusText = L"before";
+  page.MonitorPassAt(false, now + 180001);
+  EXPECT_EQ(s.restartCount, 0);
+  EXPECT_EQ(s.startDeadline, now + 180000);
+  EXPECT_FALSE(s.startTimedOut);
+  EXPECT_EQ(page.statusText, L"before");
+  EXPECT_EQ(SteamEvents(L"VelmoraAccount2", L"started -silent -applaunch 604118").size(), 1u);
+}
+
 // While a new start of the character waits on the platform, an earlier start's expired deadline
 // and its stalled Steam are left to that start: the pass neither ends the start nor restarts Steam.
 TEST_F(MonitorTest, PassLeavesTheCharacterWhoseStartIsUnderWayAlone) {
@@ -273,14 +286,8 @@ TEST_F(MonitorTest, PassLeavesTheCharacterWhoseStartIsUnderWayAlone) {
   CharacterState& s = launcher.page.characters[2];
   const uint64_t now = 10000000;
   ASSERT_NO_FATAL_FAILURE(StartStalledBoxSteamAndArm(s, now));
-  launcher.page.statusText = L"before";
   launcher.page.characterStarting = 2;
-  launcher.page.MonitorPassAt(false, now + 180001);
-  EXPECT_EQ(s.restartCount, 0);
-  EXPECT_EQ(s.startDeadline, now + 180000);
-  EXPECT_FALSE(s.startTimedOut);
-  EXPECT_EQ(launcher.page.statusText, L"before");
-  EXPECT_EQ(SteamEvents(L"VelmoraAccount2", L"started -silent -applaunch 604118").size(), 1u);
+  ExpectPassLeavesCharacterTwoAlone(launcher.page, now);
 
   // Once the start is over, the next pass deals with the character as before.
   launcher.page.characterStarting = 0;
@@ -297,14 +304,8 @@ TEST_F(MonitorTest, PassLeavesTheCharacterWhoseBoxAWaitWorksOnAlone) {
   CharacterState& s = launcher.page.characters[2];
   const uint64_t now = 10000000;
   ASSERT_NO_FATAL_FAILURE(StartStalledBoxSteamAndArm(s, now));
-  launcher.page.statusText = L"before";
   launcher.page.boxWaitUnderWay[2] = true;
-  launcher.page.MonitorPassAt(false, now + 180001);
-  EXPECT_EQ(s.restartCount, 0);
-  EXPECT_EQ(s.startDeadline, now + 180000);
-  EXPECT_FALSE(s.startTimedOut);
-  EXPECT_EQ(launcher.page.statusText, L"before");
-  EXPECT_EQ(SteamEvents(L"VelmoraAccount2", L"started -silent -applaunch 604118").size(), 1u);
+  ExpectPassLeavesCharacterTwoAlone(launcher.page, now);
 
   launcher.page.boxWaitUnderWay[2] = false;
   launcher.page.MonitorPassAt(false, now + 1000);

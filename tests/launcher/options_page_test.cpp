@@ -11,6 +11,7 @@
 #include "launcher/settings_page.h"
 #include "shared/settings.h"
 #include "tests/launcher/stand_in_world.h"
+#include "tests/ui/window_fixture.h"
 #include "ui/page.h"
 
 namespace {
@@ -24,6 +25,8 @@ const ui::Button* FindButton(const ui::Page& page, int id) {
 
 struct TestOptionsPage {
   explicit TestOptionsPage(OptionActions actions = {}) {
+    // These tests need no stand-in world, so nothing else may have registered the class yet.
+    ui_testing::RegisterPageClassOnce();
     page.actions = std::move(actions);
     EXPECT_TRUE(page.Create(kOptionsPageTitle, 600, 700, nullptr, false, nullptr));
   }

@@ -99,14 +99,14 @@ void EndProcess(DWORD processId) {
 }
 
 void EndEverything() {
-  for (int n = 2; n <= kHighestCharacter; ++n) TerminateBoxPrograms(BoxName(n));
+  for (int n = 2; n <= kMaxCharacters; ++n) TerminateBoxPrograms(BoxName(n));
   TerminateBoxPrograms(L"OtherBox");
   // Whatever runs outside the boxes was started by this program's world.
   for (const wchar_t* name : {L"VelmoraChronicles.exe", L"steam.exe", L"steamwebhelper.exe", L"gameoverlayui64.exe",
                               L"steamerrorreporter.exe"}) {
     for (DWORD id : ListProcessIds(name)) EndProcess(id);
   }
-  for (int n = 2; n <= kHighestCharacter; ++n) DeleteBoxContents(BoxName(n));
+  for (int n = 2; n <= kMaxCharacters; ++n) DeleteBoxContents(BoxName(n));
 }
 
 bool WaitFor(const std::function<bool()>& condition, DWORD timeoutMs) {
@@ -178,7 +178,7 @@ ScopedSettingsFile::~ScopedSettingsFile() {
 
 TestLauncher::TestLauncher(int characterCount) {
   page.settings.characterCount = characterCount;
-  for (int n = 1; n <= kHighestCharacter; ++n) page.settings.names[n] = kNames[n];
+  for (int n = 1; n <= kMaxCharacters; ++n) page.settings.names[n] = kNames[n];
   EXPECT_TRUE(page.Create(kLauncherTitle, 600, 700, nullptr, false, nullptr));
 }
 

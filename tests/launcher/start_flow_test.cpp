@@ -102,37 +102,37 @@ TEST_F(StartFlowTest, MissingPiecesShowTheirMessageAndStartNothing) {
   }
 }
 
-// While a start waits, the window answers clicks: none of them starts a character, and a close
-// is kept for when the start is over, since the start still uses the window.
-TEST_F(StartFlowTest, NothingStartsAndNothingClosesWhileAStartIsUnderWay) {
-  TestLauncher launcher(2);
-  launcher.page.characterStarting = 2;
-  for (int id : {kCharacterButtonBase + 1, kCharacterButtonBase + 2, int{kPlayAllButton}}) launcher.page.OnButton(id);
-  EXPECT_FALSE(launcher.page.StartCharacter(1));
-  EXPECT_TRUE(NotArmed(launcher.page.characters[1]));
-  EXPECT_TRUE(NotArmed(launcher.page.characters[2]));
-  EXPECT_TRUE(ListProcessIds(L"steam.exe").empty());
-  launcher.page.OnClose();
-  EXPECT_TRUE(IsWindow(launcher.page.hwnd));
-  EXPECT_TRUE(launcher.page.closeAfterStart);
-  launcher.page.characterStarting = 0;
-  launcher.page.closeAfterStart = false;
-}
-
-// While a box is restarted or signed out off the window's thread, clicks start nothing (they
-// would start or sign out the box the wait works on) and a close is kept for its end.
-TEST_F(StartFlowTest, NothingStartsAndNothingClosesWhileABoxWaitIsUnderWay) {
-  TestLauncher launcher(2);
-  launcher.page.waitsUnderWay = 1;
-  for (int id : {kCharacterButtonBase + 1, kCharacterButtonBase + 2, int{kPlayAllButton}}) launcher.page.OnButton(id);
-  EXPECT_TRUE(NotArmed(launcher.page.characters[1]));
-  EXPECT_TRUE(NotArmed(launcher.page.characters[2]));
-  EXPECT_TRUE(ListProcessIds(L"steam.exe").empty());
-  launcher.page.OnClose();
-  EXPECT_TRUE(IsWindow(launcher.page.hwnd));
-  EXPECT_TRUE(launcher.page.closeAfterStart);
-  launcher.page.waitsUnderWay = 0;
-  launcher.page.closeAfterStart = false;
+// While a start waits, or a box is restarted or signed out off the window's thread, the window
+// answers clicks: none of them starts a character (a start would use the window the start still
+// uses, or the box the wait works on), and a close is kept for when the work is over.
+TEST_F(StartFlowTest, NothingStartsAndNothingClosesWhileWorkIsUnderWay) {
+  struct Case {
+    const char* why;
+    void (*hold)(Launcher& page, bool on);
+    bool startRefused;  // StartCharacter itself refuses, not only the buttons
+  };
+  const Case cases[] = {
+      {"a start of character 2 waits", [](Launcher& page, bool on) { page.characterStarting = on ? 2 : 0; }, true},
+      {"a box wait runs off the window's thread", [](Launcher& page, bool on) { page.waitsUnderWay = on ? 1 : 0; },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    TestLauncher launcher(2);
+    c.hold(launcher.page, true);
+    for (int id : {kCharacterButtonBase + 1, kCharacterButtonBase + 2, int{kPlayAllButton}}) launcher.page.OnButton(id);
+    if (c.startRefused) {
+      EXPECT_FALSE(launcher.page.StartCharacter(1));
+    }
+    EXPECT_TRUE(NotArmed(launcher.page.characters[1]));
+    EXPECT_TRUE(NotArmed(launcher.page.characters[2]));
+    EXPECT_TRUE(ListProcessIds(L"steam.exe").empty());
+    launcher.page.OnClose();
+    EXPECT_TRUE(IsWindow(launcher.page.hwnd));
+    EXPECT_TRUE(launcher.page.closeAfterStart);
+    c.hold(launcher.page, false);
+    launcher.page.closeAfterStart = false;
+  }
 }
 
 TEST_F(StartFlowTest, CharacterOneStartsWithoutThePlatform) {

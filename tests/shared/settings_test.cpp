@@ -72,7 +72,7 @@ TEST_F(SettingsFile, MissingFileIsCreatedAsAByteOrderMarkAndLoadsDefaults) {
   EXPECT_EQ(s.characterCount, 2);
   for (int i = 1; i <= 6; ++i) EXPECT_EQ(s.names[i], L"Character " + std::to_wstring(i));
   EXPECT_EQ(s.names[0], L"");
-  EXPECT_EQ(s.names[7], L"");
+  EXPECT_EQ(s.names[kNameSlots - 1], L"");
   EXPECT_FALSE(s.closeSteamAfterStart);
   EXPECT_EQ(ReadBytes(SettingsFilePath()), "\xFF\xFE");  // loading writes nothing
 }

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "shared/handles.h"
 #include "tests/support/scratch.h"
@@ -17,6 +18,7 @@
 using freshen::ExitCode;
 using freshen::ResultOf;
 using freshen_testing::AddonDownloadOutput;
+using freshen_testing::AddonUpdateDownloadOutput;
 using freshen_testing::FileAddonOutput;
 using freshen_testing::RunResult;
 using release_testing::Exists;
@@ -72,8 +74,9 @@ class AddonRun : public testing::Test {
   void TearDown() override {
     for (const wchar_t* entry : kEntries) RegDeleteKeyW(HKEY_LOCAL_MACHINE, (kUninstallList + std::wstring(entry)).c_str());
   }
-  RunResult Freshen(const std::wstring& arguments, const std::wstring& workingFolder = {}) {
-    return freshen_testing::RunCaptured(L"\"" + freshen_testing::FreshenExe() + L"\" " + arguments + L" /path:" + install_ +
+  RunResult Freshen(const std::wstring& arguments, const std::wstring& workingFolder = {},
+                    const std::wstring& program = freshen_testing::FreshenExe()) {
+    return freshen_testing::RunCaptured(L"\"" + program + L"\" " + arguments + L" /path:" + install_ +
                                             L" /temp:" + temp_ + L" /embedded",
                                         60000, workingFolder);
   }
@@ -240,6 +243,113 @@ void StoreRegisteringForApply(const std::wstring& temp, const std::wstring& docu
 }
 
 const char kRegisteringApplied[] = "Downloading addon Registering\r\nDownloading\r\nInstalling addon Registering\r\n";
+
+// The step "apply" of a modify run from a stored addon document: SubFiles version 2 (sub.dll
+// changed, new.txt added, lang\en.txt dropped, keep.txt the same).
+void StoreSubFilesVersion2(const std::wstring& temp) {
+  CreateDirectoryW(temp.c_str(), nullptr);
+  ASSERT_TRUE(CopyFileW((FixtureFolder() + L"\\addons-v2.json").c_str(), (temp + L"\\addons.json").c_str(), FALSE));
+}
+
+const std::vector<std::string> kSubFilesVersion2 = {"keep.txt", "new.txt", "sub.dll"};
+
+TEST_F(AddonRun, AnUpdateThatCannotReplaceAFileKeepsTheInstalledVersionAndCanBeTriedAgain) {
+  // Regression: updating an installed file addon removed the installed version's files first;
+  // a new file that could not be put in place then left the platform without the addon.
+  PublishModifyAnswer(L"modify");
+  ASSERT_EQ(Freshen(L"modify /add:SubFiles").exitCode, 3);
+  const auto before = release_testing::Tree(install_);
+  StoreSubFilesVersion2(temp_);
+  {
+    UniqueFile held(CreateFileW(Installed(L"plugins\\sub\\sub.dll").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, 0, nullptr));
+    ASSERT_NE(held.Get(), INVALID_HANDLE_VALUE);
+    const RunResult run = Freshen(L"modify /step:apply /add:SubFiles");
+    EXPECT_EQ(run.exitCode, ResultOf(ExitCode::ApplyFailed));
+    EXPECT_EQ(run.output, AddonUpdateDownloadOutput("SubFiles", kSubFilesVersion2) +
+                              "Applying updates\r\n"
+                              "\tInstalling: keep.txt ... done\r\n"
+                              "\tInstalling: new.txt ... done\r\n"
+                              "\tInstalling: sub.dll ... FAILED\r\n"
+                              "Failed to install update files - previous files restored\r\n");
+  }
+  // The installed version whole, with its record; the document stays for another try.
+  EXPECT_EQ(release_testing::Tree(install_), before);
+  EXPECT_TRUE(Exists(temp_ + L"\\addons.json"));
+
+  const RunResult retry = Freshen(L"modify /step:apply /add:SubFiles");
+  EXPECT_EQ(retry.exitCode, 3);
+  EXPECT_EQ(retry.output, "Downloading addon SubFiles\r\nDownloading\r\nUpdating addon SubFiles\r\n"
+                          "Applying updates\r\n"
+                          "\tInstalling: keep.txt ... done\r\n"
+                          "\tInstalling: new.txt ... done\r\n"
+                          "\tInstalling: sub.dll ... done\r\n");
+  EXPECT_EQ(ReadBytes(Installed(L"plugins\\sub\\sub.dll")), "sub addon 2");
+  EXPECT_EQ(ReadBytes(Installed(L"plugins\\sub\\new.txt")), "new in 2");
+  EXPECT_FALSE(Exists(Installed(L"plugins\\sub\\lang\\en.txt")));
+  EXPECT_NE(ReadBytes(Installed(L"addons\\SubFiles.json")).find("new.txt"), std::string::npos);
+  EXPECT_FALSE(Exists(temp_ + L"\\addons.json"));
+  EXPECT_FALSE(Exists(Installed(L"freshen-apply")));
+}
+
+TEST_F(AddonRun, AnUpdateEndedBetweenTwoMovesIsUndoneByTheNextRun) {
+  // Freshen.exe built to end itself after so many file moves, with nothing cleaned up. The
+  // update makes six: keep.txt kept aside and replaced, new.txt added, sub.dll kept aside and
+  // replaced, and last lang\en.txt, which version 2 no longer has, kept aside.
+  const std::wstring crashing = freshen_testing::BuildFolder() + L"\\tests\\freshen-crash-after-moves.exe";
+  struct Case {
+    const char* why;
+    const wchar_t* moves;
+  };
+  const Case cases[] = {
+      {"the first file kept aside, its new copy not yet in place", L"1"},
+      {"a file added", L"3"},
+      {"every new file in place, the dropped one still there", L"5"},
+      {"every file moved, the update not yet done", L"6"},
+  };
+  PublishModifyAnswer(L"modify");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Freshen(L"modify /remove:SubFiles");
+    ASSERT_EQ(Freshen(L"modify /add:SubFiles").exitCode, 3);
+    const auto before = release_testing::Tree(install_);
+    StoreSubFilesVersion2(temp_);
+
+    SetEnvironmentVariableW(L"FRESHEN_TEST_END_AFTER_MOVES", c.moves);
+    const RunResult ended = Freshen(L"modify /step:apply /add:SubFiles", {}, crashing);
+    SetEnvironmentVariableW(L"FRESHEN_TEST_END_AFTER_MOVES", nullptr);
+    ASSERT_EQ(ended.exitCode, 99) << ended.output;
+    EXPECT_NE(release_testing::Tree(install_), before);  // really half way
+
+    // The next run puts the installed version back whole, with its record.
+    const RunResult next = Freshen(L"modify /step:scan");
+    EXPECT_EQ(next.exitCode, 0);
+    EXPECT_EQ(next.output, "Restored the previous files of an unfinished update\r\n");
+    EXPECT_EQ(release_testing::Tree(install_), before);
+
+    // The update tried again completes.
+    const RunResult retry = Freshen(L"modify /step:apply /add:SubFiles");
+    EXPECT_EQ(retry.exitCode, 3) << retry.output;
+    EXPECT_EQ(ReadBytes(Installed(L"plugins\\sub\\sub.dll")), "sub addon 2");
+    EXPECT_FALSE(Exists(Installed(L"plugins\\sub\\lang\\en.txt")));
+    EXPECT_NE(ReadBytes(Installed(L"addons\\SubFiles.json")).find("new.txt"), std::string::npos);
+    EXPECT_FALSE(Exists(Installed(L"freshen-apply")));
+  }
+
+  // A crashed update that the retry itself finds is undone first, then done.
+  Freshen(L"modify /remove:SubFiles");
+  ASSERT_EQ(Freshen(L"modify /add:SubFiles").exitCode, 3);
+  StoreSubFilesVersion2(temp_);
+  SetEnvironmentVariableW(L"FRESHEN_TEST_END_AFTER_MOVES", L"4");
+  ASSERT_EQ(Freshen(L"modify /step:apply /add:SubFiles", {}, crashing).exitCode, 99);
+  SetEnvironmentVariableW(L"FRESHEN_TEST_END_AFTER_MOVES", nullptr);
+  const RunResult retry = Freshen(L"modify /step:apply /add:SubFiles");
+  EXPECT_EQ(retry.exitCode, 3);
+  EXPECT_EQ(retry.output.rfind("Restored the previous files of an unfinished update\r\nDownloading addon SubFiles\r\n", 0), 0u)
+      << retry.output;
+  EXPECT_EQ(ReadBytes(Installed(L"plugins\\sub\\sub.dll")), "sub addon 2");
+  EXPECT_FALSE(Exists(Installed(L"plugins\\sub\\lang\\en.txt")));
+}
 
 TEST_F(AddonRun, AnotherProductsUninstallEntryNeverRuns) {
   // Another product, installed before the addon: its uninstaller would leave a mark.

@@ -25,6 +25,7 @@ using freshen::AddonWorkInput;
 using freshen::AddonWorkResult;
 using freshen::JsonValue;
 using freshen_testing::AddonDownloadOutput;
+using freshen_testing::AddonUpdateDownloadOutput;
 using freshen_testing::FileAddonOutput;
 using testing_support::ReadBytes;
 using testing_support::ScratchFolder;
@@ -88,6 +89,12 @@ class AddonWork : public testing::Test {
   WorkRun Run(const std::wstring& operation, const std::wstring& documentName, std::vector<std::wstring> addList,
               std::vector<std::wstring> removeList = {}, std::vector<std::wstring> options = {},
               const std::wstring& step = L"", int result = 0) {
+    return RunWith(operation, documentName.empty() ? std::nullopt : Document(documentName), std::move(addList),
+                   std::move(removeList), std::move(options), step, result);
+  }
+  WorkRun RunWith(const std::wstring& operation, std::optional<JsonValue> document, std::vector<std::wstring> addList,
+                  std::vector<std::wstring> removeList = {}, std::vector<std::wstring> options = {},
+                  const std::wstring& step = L"", int result = 0) {
     freshen::Arguments args = {operation};
     args.insert(args.end(), options.begin(), options.end());
     freshen::RunSettings run;
@@ -102,7 +109,7 @@ class AddonWork : public testing::Test {
     input.step = step;
     input.addList = std::move(addList);
     input.removeList = std::move(removeList);
-    if (!documentName.empty()) input.document = Document(documentName);
+    input.document = std::move(document);
     const std::wstring outputPath = scratch_.Path() + L"\\output.txt";
     WorkRun done;
     {
@@ -166,6 +173,44 @@ TEST_F(AddonWork, AnUpdateReplacesTheInstalledAddon) {
   EXPECT_NE(Contents(L"addons\\SubFiles.json").find("new.txt"), std::string::npos);
 }
 
+TEST_F(AddonWork, AnUpdateToAnotherFolderRetiresTheOldOneInTheSameApply) {
+  // The folder an addon goes to is not covered by its signature and may change between
+  // versions: the old version's files in the old folder are kept aside with the rest.
+  ASSERT_EQ(Run(L"modify", L"addons.json", {L"SubFiles"}).work.result, 3);
+  std::string text = ReadBytes(FixtureFolder() + L"\\addons-v2.json");
+  const std::string oldPlace = R"("installPath":"\\plugins\\sub")";
+  const size_t place = text.find(oldPlace);
+  ASSERT_NE(place, std::string::npos) << text;
+  text.replace(place, oldPlace.size(), R"("installPath":"\\plugins\\moved")");
+  const std::optional<JsonValue> moved = freshen::ParseJson(text);
+  ASSERT_TRUE(moved.has_value());
+
+  const std::string record = Contents(L"addons\\SubFiles.json");
+  WorkRun update;
+  {
+    // The old version's file that nothing replaces is held: the whole update is undone,
+    // the folder made for the new place too.
+    UniqueFile held(CreateFileW(Installed(L"plugins\\sub\\keep.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, 0, nullptr));
+    ASSERT_NE(held.Get(), INVALID_HANDLE_VALUE);
+    update = RunWith(L"modify", moved, {L"SubFiles"});
+  }
+  EXPECT_EQ(update.work.result, ResultOf(ExitCode::ApplyFailed));
+  EXPECT_EQ(Entries(Installed(L"plugins")), std::vector<std::wstring>{L"sub"});
+  EXPECT_EQ(Entries(Installed(L"plugins\\sub")), (std::vector<std::wstring>{L"keep.txt", L"lang", L"sub.dll"}));
+  EXPECT_EQ(Contents(L"plugins\\sub\\lang\\en.txt"), "english 1");
+  EXPECT_EQ(Contents(L"addons\\SubFiles.json"), record);
+
+  update = RunWith(L"modify", moved, {L"SubFiles"});
+  EXPECT_EQ(update.work.result, 3);
+  EXPECT_EQ(Entries(Installed(L"plugins\\moved")), (std::vector<std::wstring>{L"keep.txt", L"new.txt", L"sub.dll"}));
+  // Only the emptied subfolder is left of the old place, as after a removal.
+  EXPECT_EQ(Entries(Installed(L"plugins\\sub")), std::vector<std::wstring>{L"lang"});
+  EXPECT_TRUE(Entries(Installed(L"plugins\\sub\\lang")).empty());
+  EXPECT_NE(Contents(L"addons\\SubFiles.json").find("moved"), std::string::npos);
+  EXPECT_FALSE(Exists(Installed(L"freshen-apply")));
+}
+
 TEST_F(AddonWork, AFileThatCannotBeDeletedEndsTheRemoval) {
   ASSERT_EQ(Run(L"modify", L"addons.json", {L"SubFiles", L"RootFiles"}).work.result, 2);
   // Held open without delete sharing: the delete fails and the file is still there.
@@ -218,15 +263,78 @@ TEST_F(AddonWork, AFileAddonThatCannotReplaceAFileChangesNothing) {
   EXPECT_FALSE(Exists(Installed(L"freshen-apply")));
   EXPECT_TRUE(Exists(temp_ + L"\\SubFiles\\sub.dll"));  // the downloads stay for another try
 
-  // Outside a modify run the failure is no failure of the run, and nothing is installed either.
+  EXPECT_TRUE(run.work.endRun);  // no later item, and the stored documents stay
+
+  // Outside a modify run too: the failure ends the run (it used to count as 0, and the stored
+  // documents were deleted), and nothing is installed either.
   {
     UniqueFile held(CreateFileW(Installed(L"plugins\\sub\\sub.dll").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                 OPEN_EXISTING, 0, nullptr));
     ASSERT_NE(held.Get(), INVALID_HANDLE_VALUE);
-    EXPECT_EQ(Run(L"install", L"addons.json", {L"SubFiles"}, {L"rootfiles"}).work.result, 0);
+    const WorkRun install = Run(L"install", L"addons.json", {L"SubFiles", L"RootFiles"}, {L"nothing"});
+    EXPECT_EQ(install.work.result, ResultOf(ExitCode::ApplyFailed));
+    EXPECT_TRUE(install.work.endRun);
+    EXPECT_EQ(install.output.find("Downloading addon RootFiles"), std::string::npos) << install.output;
   }
   EXPECT_EQ(Entries(Installed(L"plugins\\sub")), std::vector<std::wstring>{L"sub.dll"});
   EXPECT_FALSE(Exists(Installed(L"addons\\SubFiles.json")));
+  EXPECT_FALSE(Exists(Installed(L"rootaddon.dll")));
+}
+
+TEST_F(AddonWork, AnUpdateThatCannotFinishLeavesTheInstalledVersionWhole) {
+  // Regression: an update removed the installed version's files before it installed the new
+  // ones; when a new file could not be put in place, the old version was gone, and outside a
+  // modify run the run still reported success.
+  struct Case {
+    const char* why;
+    const wchar_t* held;    // the installed file a program holds open without delete sharing
+    std::string installed;  // the lines of the new files
+  };
+  const Case cases[] = {
+      {"a file the new version replaces", L"plugins\\sub\\sub.dll",
+       "\tInstalling: keep.txt ... done\r\n\tInstalling: new.txt ... done\r\n\tInstalling: sub.dll ... FAILED\r\n"},
+      {"a file the new version no longer has", L"plugins\\sub\\lang\\en.txt",
+       "\tInstalling: keep.txt ... done\r\n\tInstalling: new.txt ... done\r\n\tInstalling: sub.dll ... done\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    for (const wchar_t* operation : {L"modify", L"install"}) {
+      SCOPED_TRACE(testing::PrintToString(std::wstring(operation)));
+      ASSERT_EQ(Run(L"modify", L"addons.json", {L"SubFiles"}).work.result, 3);
+      const std::string record = Contents(L"addons\\SubFiles.json");
+      WorkRun update;
+      {
+        UniqueFile held(CreateFileW(Installed(c.held).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_NE(held.Get(), INVALID_HANDLE_VALUE);
+        update = Run(operation, L"addons-v2.json", {L"SubFiles"});
+      }
+      EXPECT_EQ(update.work.result, ResultOf(ExitCode::ApplyFailed));
+      EXPECT_TRUE(update.work.endRun);
+      EXPECT_EQ(update.output, AddonUpdateDownloadOutput("SubFiles", {"keep.txt", "new.txt", "sub.dll"}) +
+                                   "Applying updates\r\n" + c.installed +
+                                   "Failed to install update files - previous files restored\r\n");
+      // The old version, whole, with its record; nothing of the new one.
+      EXPECT_EQ(Entries(Installed(L"plugins\\sub")), (std::vector<std::wstring>{L"keep.txt", L"lang", L"sub.dll"}));
+      EXPECT_EQ(Contents(L"plugins\\sub\\sub.dll"), "sub addon 1");
+      EXPECT_EQ(Contents(L"plugins\\sub\\lang\\en.txt"), "english 1");
+      EXPECT_EQ(Contents(L"plugins\\sub\\keep.txt"), "kept");
+      EXPECT_EQ(Contents(L"addons\\SubFiles.json"), record);
+      EXPECT_FALSE(Exists(Installed(L"freshen-apply")));
+
+      // Once nothing holds the file, the same update goes through.
+      const WorkRun retry = Run(operation, L"addons-v2.json", {L"SubFiles"});
+      EXPECT_EQ(retry.work.result, 3);
+      EXPECT_FALSE(retry.work.endRun);
+      EXPECT_EQ(Entries(Installed(L"plugins\\sub")), (std::vector<std::wstring>{L"keep.txt", L"lang", L"new.txt", L"sub.dll"}));
+      EXPECT_EQ(Contents(L"plugins\\sub\\sub.dll"), "sub addon 2");
+      EXPECT_TRUE(Entries(Installed(L"plugins\\sub\\lang")).empty());
+      EXPECT_NE(Contents(L"addons\\SubFiles.json").find("new.txt"), std::string::npos);
+      EXPECT_FALSE(Exists(Installed(L"freshen-apply")));
+      ASSERT_EQ(Run(L"modify", L"", {}, {L"SubFiles"}).work.result, 0);
+      RemoveDirectoryW(Installed(L"plugins\\sub\\lang").c_str());
+      RemoveDirectoryW(Installed(L"plugins\\sub").c_str());
+    }
+  }
 }
 
 TEST_F(AddonWork, AnInstallerThatRegistersIsRunAndRemovedThroughItsEntry) {

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include "updater/command/command_line.h"
 #include "updater/command/file_operations.h"
 #include "updater/command/options.h"
 #include "updater/command/utility_run.h"
+#include "updater/release/release_operation.h"
 #include "updater/system/folders.h"
+#include "updater/system/programs.h"
 #include "updater/system/system_info.h"
 
 using namespace freshen;
@@ -218,6 +222,45 @@ TEST(SystemRefusal, OnlyReleaseOperationsRunAsSystem) {
   EXPECT_FALSE(RefusedAsSystem(ParseOptions({}), true));
   // An empty first argument is an argument all the same, and no release operation.
   EXPECT_TRUE(RefusedAsSystem(ParseOptions({L""}), true));
+}
+
+TEST(ElevatedRun, ThePlatformsToolsKeepTheirLinesOthersAreNamedAsTheyAre) {
+  struct Case {
+    const char* why;
+    const wchar_t* program;
+    const wchar_t* name;
+  };
+  const Case cases[] = {
+      {"the driver utility", L"C:\\Program Files\\Cloister\\DrvCtl.exe", L"DrvCtl.exe"},
+      {"Portal.exe prints the driver utility's name, as it always has", L"C:\\Cloister\\portal.exe", L"DrvCtl.exe"},
+      {"in other case", L"C:\\Cloister\\PORTAL.EXE", L"DrvCtl.exe"},
+      {"any other program by its own name", L"C:\\Cloister\\ClstIni.exe", L"ClstIni.exe"},
+      {"a name that only begins like a tool's", L"C:\\Cloister\\DrvCtl.exe.bak", L"DrvCtl.exe.bak"},
+      {"a forward slash", L"C:/Cloister/Other.exe", L"Other.exe"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(ElevatedRunName(c.program), c.name);
+  }
+}
+
+TEST(Programs, OnlyFullPathsAreStartedAndTheSystemFolderIsRead) {
+  const std::pair<const wchar_t*, bool> cases[] = {
+      {L"C:\\Windows\\system32\\cmd.exe", true}, {L"c:/x.exe", true},      {L"\\\\server\\share\\x.exe", true},
+      {L"cmd.exe", false},                        {L"\\DrvCtl.exe", false}, {L"C:DrvCtl.exe", false},
+      {L".\\DrvCtl.exe", false},                  {L"", false},
+  };
+  for (const auto& [path, full] : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(path)));
+    EXPECT_EQ(IsFullPath(path), full);
+  }
+  const std::wstring system = SystemFolder();
+  EXPECT_TRUE(IsFullPath(system));
+  EXPECT_NE(GetFileAttributesW((system + L"\\cmd.exe").c_str()), INVALID_FILE_ATTRIBUTES);
+  // A program that is no full path is never handed to the shell, which would look for it.
+  UniqueHandle process;
+  EXPECT_FALSE(ShellStartInSystemFolder(nullptr, L"cmd.exe", L"/c exit 0", process));
+  EXPECT_FALSE(process);
 }
 
 TEST(SystemInfo, VersionAndFolderAreRead) {

@@ -1,7 +1,8 @@
 // Stands in for a platform setup program in the run_setup tests: records the arguments it got
-// in %TEMP%\<its own name>.ran, so the test sees that the checked copy really ran. While a file
-// %TEMP%\<its own name>.hold exists (at most a minute) it stays running, so a test can see it
-// among the processes.
+// in %TEMP%\<its own name>.ran, so the test sees that the checked copy really ran. The working
+// folder it was started in goes first into %TEMP%\<its own name>.cwd, where a test made that
+// file. While a file %TEMP%\<its own name>.hold exists (at most a minute) it stays running, so
+// a test can see it among the processes.
 #include <windows.h>
 
 #include <string>
@@ -16,6 +17,14 @@ int wmain(int, wchar_t**) {
   wchar_t temp[MAX_PATH] = {};
   GetTempPathW(MAX_PATH, temp);
   const std::wstring marker = std::wstring(temp) + name + L".ran";
+  wchar_t folder[MAX_PATH] = {};
+  const DWORD folderLength = GetCurrentDirectoryW(MAX_PATH, folder);
+  {
+    const UniqueFile file(CreateFileW((std::wstring(temp) + name + L".cwd").c_str(), GENERIC_WRITE, 0, nullptr,
+                                      TRUNCATE_EXISTING, 0, nullptr));
+    DWORD written = 0;
+    if (file && folderLength < MAX_PATH) WriteFile(file.Get(), folder, folderLength * sizeof(wchar_t), &written, nullptr);
+  }
   const std::wstring line = GetCommandLineW();
   // Written under another name first: the test waits for the marker and must find it whole.
   const std::wstring part = marker + L".part";

@@ -19,6 +19,7 @@
 #include "updater/exit_code.h"
 #include "updater/staging/secure_folder.h"
 #include "updater/system/folders.h"
+#include "updater/system/programs.h"
 
 using freshen::ExitCode;
 using freshen::ResultOf;
@@ -345,6 +346,34 @@ TEST(FreshenRun, RunSetupStartsTheSystemsCommandShell) {
   EXPECT_TRUE(WaitFor(Exists, freshen::SecureFolder() + L"\\" + setup.name, false));
   DeleteFileW(setup.marker.c_str());
   DeleteFileW(plantedMarker.c_str());
+}
+
+TEST(FreshenRun, RunSetupRunsTheShellAndTheSetupInTheSystemFolder) {
+  // Regression: the command shell and the setup it runs worked in the folder the utility was
+  // started in. That folder may be one an ordinary user writes to, and a program working there
+  // finds that user's programs and libraries before the system's.
+  ScratchFolder scratch;
+  const std::wstring planted = scratch / L"planted";
+  ASSERT_TRUE(CreateDirectoryW(planted.c_str(), nullptr));
+  const std::wstring built = BuildFolder() + L"\\tests\\freshen-fake-setup.exe";
+  ASSERT_TRUE(CopyFileW(built.c_str(), (planted + L"\\cmd.exe").c_str(), FALSE));
+  wchar_t temp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
+  const std::wstring plantedMarker = std::wstring(temp) + L"cmd.exe.ran";
+  DeleteFileW(plantedMarker.c_str());
+
+  const SetupCopy setup = MakeSetupCopy(scratch, true);
+  const std::wstring workingFolder = setup.marker.substr(0, setup.marker.size() - 4) + L".cwd";
+  ASSERT_TRUE(WriteBytes(workingFolder, ""));  // the stand-in setup then notes its working folder there
+  const RunResult run = RunCaptured(L"\"" + FreshenExe() + L"\" run_setup \"" + setup.program + L"\" /embedded", 60000, planted);
+  EXPECT_EQ(run.exitCode, 0);
+  ASSERT_TRUE(WaitFor(Exists, setup.marker, true)) << "the setup copy did not run";
+  const std::string folder = ReadBytes(workingFolder);
+  EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(folder.data()), folder.size() / sizeof(wchar_t)),
+            freshen::SystemFolder());
+  EXPECT_FALSE(Exists(plantedMarker)) << "the cmd.exe in the working folder ran";
+  EXPECT_TRUE(WaitFor(Exists, freshen::SecureFolder() + L"\\" + setup.name, false));
+  for (const std::wstring& left : {setup.marker, workingFolder, plantedMarker}) DeleteFileW(left.c_str());
 }
 
 TEST(FreshenRun, RunSetupMovesAsideWhatIsInTheSecureFoldersPlace) {

@@ -68,6 +68,11 @@ std::string AddonDownloadOutput(const std::string& id, const std::vector<std::st
   return output + "Installing addon " + id + "\r\n";
 }
 
+std::string AddonUpdateDownloadOutput(const std::string& id, const std::vector<std::string>& files) {
+  std::string output = AddonDownloadOutput(id, files);
+  return output.substr(0, output.rfind("Installing addon ")) + "Updating addon " + id + "\r\n";
+}
+
 std::string FileAddonOutput(const std::string& id, const std::vector<std::string>& files) {
   std::string output = AddonDownloadOutput(id, files) + "Applying updates\r\n";
   for (const std::string& file : files) output += "\tInstalling: " + file + " ... done\r\n";

@@ -34,6 +34,8 @@ RunResult RunCaptured(const std::wstring& commandLine, unsigned long timeoutMs =
 // What the utility prints for one addon it adds: the addon's files downloaded one by one (as
 // the addon document lists them), then "Installing addon ID": all that an installer addon prints.
 std::string AddonDownloadOutput(const std::string& id, const std::vector<std::string>& files);
+// The same for an addon that replaces its installed version: "Updating addon ID" at the end.
+std::string AddonUpdateDownloadOutput(const std::string& id, const std::vector<std::string>& files);
 // The same for a file addon, followed by its files installed one by one.
 std::string FileAddonOutput(const std::string& id, const std::vector<std::string>& files);
 

@@ -16,6 +16,7 @@
 #include "updater/staging/apply_journal.h"
 #include "updater/staging/staging.h"
 #include "updater/system/folders.h"
+#include "updater/system/programs.h"
 #include "updater/system/system_info.h"
 
 using freshen::ExitCode;
@@ -529,9 +530,10 @@ struct ProgramFolder {
     CopyFileW((standins + L"DrvCtl.exe").c_str(), (folder + L"\\DrvCtl.exe").c_str(), FALSE);
     CopyFileW((standins + L"Portal.exe").c_str(), (folder + L"\\Portal.exe").c_str(), FALSE);
   }
-  RunResult Run(const RunFolders& s, const std::wstring& arguments) const {
+  RunResult Run(const RunFolders& s, const std::wstring& arguments, const std::wstring& workingFolder = {}) const {
     return RunCaptured(L"\"" + folder + L"\\Freshen.exe\" update " + s.software + L" " + arguments + L" /path:" +
-                       s.install + L" /temp:" + s.temp + L" /embedded");
+                           s.install + L" /temp:" + s.temp + L" /embedded",
+                       60000, workingFolder);
   }
   std::vector<std::string> Calls() const {
     std::vector<std::string> calls = Lines(ReadBytes(folder + L"\\calls.log"));
@@ -677,6 +679,39 @@ TEST(ReleaseRun, AnApplyEndedBetweenTwoMovesIsUndoneByTheNextRun) {
     EXPECT_EQ(ReadBytes(s.install + L"\\changed.dll"), ReleaseFile(L"basic", L"changed.dll"));
     EXPECT_FALSE(Exists(freshen::ApplyFolderOf(s.install)));
   }
+}
+
+TEST(ReleaseRun, PlatformProgramsRunInTheSystemFolderNeverInTheUtilitysOwn) {
+  // Regression: DrvCtl.exe and Portal.exe ran in the folder the utility was started in, which
+  // may be one an ordinary user writes to: a program working there finds that user's programs
+  // and libraries before the system's.
+  RunFolders s;
+  const ProgramFolder program(s.scratch / L"program");
+  ASSERT_TRUE(WriteBytes(program.folder + L"\\working-folders.log", ""));  // the stand-ins then note theirs
+  // A folder someone else controls, holding programs of the same names (the stand-ins, which
+  // would note a call in calls.log there).
+  const std::wstring planted = s.scratch / L"planted";
+  ASSERT_TRUE(CreateDirectoryW(planted.c_str(), nullptr));
+  const std::wstring standins = freshen_testing::BuildFolder() + L"\\bin\\standins\\";
+  for (const wchar_t* name : {L"DrvCtl.exe", L"Portal.exe"}) {
+    ASSERT_TRUE(CopyFileW((standins + name).c_str(), (planted + L"\\" + name).c_str(), FALSE));
+  }
+
+  ASSERT_TRUE(Publish(s.software, L"only-freshen"));
+  RunResult run = program.Run(s, L"/channel:stable /restart", planted);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.output, kStopLines + DownloadLines({L"Freshen.exe"}) + "Applying updates\r\nDrvCtl.exe start ClstSvc\r\n");
+  run = program.Run(s, L"/channel:stable /step:get /open:agent", planted);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.output, "DrvCtl.exe open_agent:agent\r\n");  // the line Portal.exe's run has always printed
+  EXPECT_EQ(program.Calls(), Concat(kStopCalls, {"DrvCtl.exe start ClstSvc", "Portal.exe open_agent:agent"}));
+
+  const std::string system = release_testing::Narrow(freshen::SystemFolder());
+  ASSERT_FALSE(system.empty());
+  std::vector<std::string> expected(5, "DrvCtl.exe " + system);
+  expected.push_back("Portal.exe " + system);
+  EXPECT_EQ(Lines(ReadBytes(program.folder + L"\\working-folders.log")), expected);
+  EXPECT_FALSE(Exists(planted + L"\\calls.log")) << "a program planted in the working folder ran";
 }
 
 TEST(ReleaseRun, OpenValueReachesPortalAsOneArgument) {

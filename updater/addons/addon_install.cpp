@@ -9,11 +9,13 @@
 #include "updater/addons/addon_staging.h"
 #include "updater/documents/json.h"
 #include "updater/exit_code.h"
+#include "updater/staging/apply_journal.h"
 #include "updater/staging/staging.h"
 #include "updater/system/console.h"
 #include "updater/system/folder_tree.h"
 #include "updater/system/native_file.h"
 #include "updater/system/owner.h"
+#include "updater/system/programs.h"
 
 namespace freshen {
 namespace {
@@ -38,15 +40,6 @@ bool IsProgramFile(const std::wstring& path) {
 
 bool IsSpace(wchar_t c) { return c == L' ' || c == L'\t'; }
 
-// "X:\..." or "\\...": a path that does not depend on a working folder or a current drive.
-bool IsFullPath(const std::wstring& path) {
-  const auto separator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
-  if (path.size() >= 3 && ((path[0] | 0x20) >= L'a' && (path[0] | 0x20) <= L'z') && path[1] == L':' && separator(path[2])) {
-    return true;
-  }
-  return path.size() >= 2 && separator(path[0]) && separator(path[1]);
-}
-
 bool IsBareName(const std::wstring& name) {
   return !name.empty() && name.find_first_of(L"\\/:") == std::wstring::npos;
 }
@@ -57,12 +50,6 @@ std::wstring WithProgramExtension(const std::wstring& name) {
   const size_t dot = name.rfind(L'.');
   const bool hasExtension = dot != std::wstring::npos && (lastPart == std::wstring::npos || dot > lastPart);
   return hasExtension ? name : name + L".exe";
-}
-
-std::wstring SystemFolder() {
-  wchar_t path[MAX_PATH] = {};
-  const UINT length = GetSystemDirectoryW(path, MAX_PATH);
-  return std::wstring(path, length < MAX_PATH ? length : 0);
 }
 
 // Waits for a started program, looking every second, and closes its handles.
@@ -196,17 +183,48 @@ int RunInstaller(SAddon& addon, const AddonFolders& folders, const std::wstring&
   return 0;
 }
 
+// An addon whose installer is among its downloaded files is installed by that installer.
+bool HasDownloadedInstaller(const SAddon& addon, const AddonFolders& folders) {
+  return !addon.installer.empty() && FileIsThere(folders.tempFolder + L"\\" + addon.id + L"\\" + addon.installer);
+}
+
+// The files of a file addon's version in one all-or-nothing apply; the files of the version it
+// replaces (relative to the install folder) go in the same apply. The folders made for the
+// addon's place belong to the apply and go again when it fails.
+int ApplyAddonFiles(SAddon& addon, const AddonFolders& folders, const std::vector<std::wstring>& retired) {
+  if (addon.installPath.empty()) return ResultOf(ExitCode::AddonNoInstallPath);
+  return ApplyFilesIn(folders.installFolder, AddonFolder(folders.installFolder, addon.installPath),
+                      folders.tempFolder + L"\\" + addon.id, addon.files, retired);
+}
+
 }  // namespace
 
 int InstallAddon(SAddon& addon, const AddonFolders& folders, const std::wstring& earlierEntry) {
   addon.createdUninstallKey.clear();  // only an installer that runs now can make an entry its own
-  if (!addon.installer.empty() && FileIsThere(folders.tempFolder + L"\\" + addon.id + L"\\" + addon.installer)) {
-    return RunInstaller(addon, folders, earlierEntry);
+  if (HasDownloadedInstaller(addon, folders)) return RunInstaller(addon, folders, earlierEntry);
+  return ApplyAddonFiles(addon, folders, {});
+}
+
+int UpdateAddon(SAddon& addon, const SAddon& installed, const AddonFolders& folders) {
+  // An installer on either side cannot be taken back: the old version is removed first, as
+  // its uninstaller or the new installer expects.
+  if (!installed.uninstallKey.empty() || installed.installPath.empty() || HasDownloadedInstaller(addon, folders)) {
+    UninstallAddon(installed, folders.installFolder);
+    return InstallAddon(addon, folders, installed.createdUninstallKey);
   }
-  if (addon.installPath.empty()) return ResultOf(ExitCode::AddonNoInstallPath);
-  CreateSubfolders(folders.installFolder, addon.installPath);
-  return ApplyFilesIn(folders.installFolder, AddonFolder(folders.installFolder, addon.installPath),
-                      folders.tempFolder + L"\\" + addon.id, addon.files);
+  addon.createdUninstallKey.clear();
+  // File addon over file addon: the old version's files stay aside until every new file is in
+  // place, and all come back when any step fails, so a failed update leaves the old version
+  // whole and installed.
+  std::wstring oldPlace = installed.installPath.substr(1);
+  while (!oldPlace.empty() && oldPlace.back() == L'\\') oldPlace.pop_back();
+  if (!oldPlace.empty()) oldPlace += L"\\";
+  std::vector<std::wstring> retired;
+  for (const auto& [path, file] : installed.files) retired.push_back(oldPlace + path);
+  const int result = ApplyAddonFiles(addon, folders, retired);
+  // As a removal does: the old version's folder goes when nothing is left in it.
+  if (result >= 0 && installed.installPath != L"\\") DeleteTree(folders.installFolder, installed.installPath, false);
+  return result;
 }
 
 int UninstallAddon(const SAddon& record, const std::wstring& installFolder) {

@@ -29,6 +29,10 @@ int DownloadAddon(SAddon& addon, const std::wstring& step, const std::wstring& t
 // record's createdUninstallKey), which may be there before the installer runs again. The
 // addon's createdUninstallKey is set to its uninstallKey when the entry is its installer's own.
 int InstallAddon(SAddon& addon, const AddonFolders& folders, const std::wstring& earlierEntry = {});
+// Replaces the installed version (its record) by the addon, with the same results. A file
+// addon over a file addon is one apply that is all or nothing (a failure gives -9 and leaves
+// the installed version whole); anything else is the old version's removal and the install.
+int UpdateAddon(SAddon& addon, const SAddon& installed, const AddonFolders& folders);
 // An uninstall entry is run only when the record says the addon's own installer made it.
 int UninstallAddon(const SAddon& record, const std::wstring& installFolder);
 

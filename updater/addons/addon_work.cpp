@@ -10,6 +10,7 @@
 #include "updater/crypto/signature.h"
 #include "updater/documents/addon_documents.h"
 #include "updater/exit_code.h"
+#include "updater/staging/apply_journal.h"
 #include "updater/system/console.h"
 #include "updater/system/folder_tree.h"
 #include "updater/system/native_file.h"
@@ -38,6 +39,7 @@ struct AddonRun {
   const AddonWorkInput& input;
   AddonFolders folders;
   int result;
+  bool endRun = false;
 };
 
 void AddItem(AddonRun& work, AddonMap& map, const std::wstring& item) {
@@ -57,13 +59,21 @@ void AddItem(AddonRun& work, AddonMap& map, const std::wstring& item) {
   }
   if (!StepInstalls(work.input.step)) return;
   const std::optional<SAddon> installed = LoadInstalledAddon(work.folders.installFolder, item);
+  int rc = 0;
   if (installed && !installed->installPath.empty()) {
     Print(L"Updating addon " + item);
-    UninstallAddon(*installed, work.folders.installFolder);
+    rc = UpdateAddon(addon, *installed, work.folders);
   } else {
     Print(L"Installing addon " + item);
+    rc = InstallAddon(addon, work.folders, installed ? installed->createdUninstallKey : std::wstring());
   }
-  const int rc = InstallAddon(addon, work.folders, installed ? installed->createdUninstallKey : std::wstring());
+  if (rc == ResultOf(ExitCode::ApplyFailed)) {
+    // Every file is as it was (or the next run puts it back): like a failed release apply this
+    // ends the run, in every operation, and the documents stay for another try.
+    work.result = rc;
+    work.endRun = true;
+    return;
+  }
   if (rc >= 0) {
     StoreFile(AddonRecordPath(work.folders.installFolder, addon.id), JsonFileText(AddonRecord(addon)));
     DeleteTree(work.folders.tempFolder + L"\\", addon.id + L"\\", true);
@@ -127,11 +137,17 @@ AddonWorkResult RunAddonWork(const RunSettings& run, const AddonWorkInput& input
           if (addon.isDefault && !Contains(input.removeList, key) && !Contains(addList, key)) addList.push_back(key);
         }
       }
-      for (const std::wstring& item : addList) AddItem(work, *map, item);
+      for (const std::wstring& item : addList) {
+        AddItem(work, *map, item);
+        if (work.endRun) break;
+      }
     }
-    for (const std::wstring& item : input.removeList) RemoveItem(work, item);
+    if (!work.endRun) {
+      for (const std::wstring& item : input.removeList) RemoveItem(work, item);
+    }
   }
   outcome.result = work.result;
+  outcome.endRun = work.endRun;
   if (map) outcome.addonsJson = WriteAddonList(*map);
   return outcome;
 }

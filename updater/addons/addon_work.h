@@ -26,7 +26,8 @@ struct AddonWorkInput {
 
 struct AddonWorkResult {
   int result = 0;
-  // A modify run that ended before any item (no addon list, a bad addon signature).
+  // A modify run that ended before any item (no addon list, a bad addon signature), or any run
+  // whose addon apply failed and was undone (result -9): the run ends with the result.
   bool endRun = false;
   // The text of addons.json when the run has an addon map (stored or deleted by the caller).
   std::optional<std::string> addonsJson;

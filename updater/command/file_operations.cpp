@@ -1,13 +1,13 @@
 #include "updater/command/file_operations.h"
 
 #include <windows.h>
-#include <shellapi.h>
 #include <tlhelp32.h>
 
 #include "updater/crypto/signature.h"
 #include "updater/staging/secure_folder.h"
 #include "updater/system/console.h"
 #include "updater/system/native_file.h"
+#include "updater/system/programs.h"
 #include "updater/transfer/http.h"
 
 namespace freshen {
@@ -92,10 +92,8 @@ std::wstring FullPathOf(const std::wstring& path) {
 }
 
 std::wstring SystemCommandShell() {
-  wchar_t folder[MAX_PATH] = {};
-  const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return {};
-  return std::wstring(folder, length) + L"\\cmd.exe";
+  const std::wstring folder = SystemFolder();
+  return folder.empty() ? std::wstring() : folder + L"\\cmd.exe";
 }
 
 std::wstring ImagePathOf(DWORD processId) {
@@ -168,21 +166,16 @@ ExitCode RunSetup(const RunSettings& run) {
   if (run.options.embedded) parameters += L" /SILENT";
   const std::wstring command = SetupCommand(copy, parameters, run.secureFolder);
   // The shell by its full path in the system folder: a bare name would be looked for beside
-  // this program and in the working folder first.
+  // this program and in the working folder first. It and the setup run in the system folder,
+  // not in the folder the utility was started in, where they would find others' programs.
   const std::wstring shell = SystemCommandShell();
-  SHELLEXECUTEINFOW info = {};
-  info.cbSize = sizeof info;
-  info.fMask = SEE_MASK_NOCLOSEPROCESS;
-  info.lpFile = shell.c_str();
-  info.lpParameters = command.c_str();
-  info.nShow = SW_HIDE;
-  if (shell.empty() || !ShellExecuteExW(&info)) {
+  UniqueHandle shellProcess;
+  if (!ShellStartInSystemFolder(nullptr, shell, command, shellProcess)) {
     DeleteCheckedFile(checked);
     checked.file.Reset();
     RemoveDirectoryW(run.secureFolder.c_str());
     return ExitCode::StartFailed;
   }
-  const UniqueHandle shellProcess(info.hProcess);
   if (shellProcess) WaitUntilTheCopyStarts(shellProcess.Get(), copy);
   return ExitCode::Success;
 }

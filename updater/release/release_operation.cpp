@@ -1,7 +1,6 @@
 #include "updater/release/release_operation.h"
 
 #include <windows.h>
-#include <shellapi.h>
 
 #include <optional>
 
@@ -18,6 +17,7 @@
 #include "updater/system/console.h"
 #include "updater/system/native_file.h"
 #include "updater/system/owner.h"
+#include "updater/system/programs.h"
 #include "updater/system/system_info.h"
 #include "updater/transfer/http.h"
 
@@ -78,17 +78,22 @@ std::wstring QuoteArgument(const std::wstring& argument) {
   return quoted;
 }
 
+std::wstring ElevatedRunName(const std::wstring& program) {
+  const size_t slash = program.find_last_of(L"\\/");
+  const std::wstring name = slash == std::wstring::npos ? program : program.substr(slash + 1);
+  const auto is = [&](const wchar_t* platformTool) {
+    return CompareStringOrdinal(name.c_str(), -1, platformTool, -1, TRUE) == CSTR_EQUAL;
+  };
+  // The platform's tools print their lines under the driver utility's name, Portal.exe's too:
+  // what reads the utility's output knows them so.
+  if (is(L"DrvCtl.exe") || is(L"Portal.exe")) return L"DrvCtl.exe";
+  return name;
+}
+
 void RunElevated(const std::wstring& program, const std::wstring& arguments) {
-  Print(L"DrvCtl.exe " + arguments);
-  SHELLEXECUTEINFOW info = {};
-  info.cbSize = sizeof info;
-  info.fMask = SEE_MASK_NOCLOSEPROCESS;
-  info.lpVerb = L"runas";
-  info.lpFile = program.c_str();
-  info.lpParameters = arguments.c_str();
-  info.nShow = SW_HIDE;
-  if (!ShellExecuteExW(&info)) return;
-  UniqueHandle process(info.hProcess);
+  Print(ElevatedRunName(program) + L" " + arguments);
+  UniqueHandle process;
+  if (!ShellStartInSystemFolder(L"runas", program, arguments, process)) return;
   if (process) WaitForSingleObject(process.Get(), INFINITE);
 }
 

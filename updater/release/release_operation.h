@@ -16,8 +16,13 @@ int RunReleaseOperation(const RunSettings& run);
 // whatever it holds; an argument without blanks or quotes is left as it is.
 std::wstring QuoteArgument(const std::wstring& argument);
 
-// Prints "DrvCtl.exe " and the arguments, runs the program elevated and hidden, and waits for
-// it without a time limit. A failed start is not reported.
+// The name RunElevated prints for a program: "DrvCtl.exe" for the platform's DrvCtl.exe and
+// Portal.exe alike, any other program's own file name.
+std::wstring ElevatedRunName(const std::wstring& program);
+
+// Prints the program's name (ElevatedRunName), a blank and the arguments, runs the program at
+// its full path elevated and hidden in the system folder, and waits for it without a time
+// limit. A failed start is not reported.
 void RunElevated(const std::wstring& program, const std::wstring& arguments);
 
 }  // namespace freshen

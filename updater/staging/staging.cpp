@@ -156,6 +156,33 @@ ApplyJournal PlanApply(const std::wstring& installFolder, const std::wstring& pr
   return journal;
 }
 
+bool SameTarget(const std::wstring& a, const std::wstring& b) {
+  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
+         CSTR_EQUAL;
+}
+
+// Adds to the plan the files of the replaced version that no new file overwrites and that are
+// still there: each is kept aside like a replaced file, and nothing takes its place.
+void PlanRetired(ApplyJournal& journal, const std::wstring& installFolder, const std::vector<std::wstring>& retired,
+                 const std::wstring& asideFolder) {
+  for (const std::wstring& path : retired) {
+    if (!IsConfinedPath(path) || IsUtilityItself(path)) continue;
+    // A name the plan holds already (a new file's, or one retired in other case) is the same file.
+    bool planned = false;
+    for (const ApplyEntry& entry : journal.entries) planned = planned || SameTarget(entry.target, path);
+    if (planned) continue;
+    const std::wstring target = installFolder + L"\\" + path;
+    const DWORD attributes = AttributesOf(target);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
+    ApplyEntry entry;
+    const size_t slash = path.rfind(L'\\');
+    entry.target = path.substr(0, slash == std::wstring::npos ? 0 : slash + 1) + NameOnDisk(target);
+    entry.aside = asideFolder + L"\\" + std::to_wstring(journal.entries.size());
+    entry.existed = true;
+    journal.entries.push_back(std::move(entry));
+  }
+}
+
 int UndoFailedApply(const ApplyJournal& journal, const std::wstring& installFolder, const std::wstring& applyFolder) {
   if (UndoApply(journal, installFolder, applyFolder) && DeleteApplyJournal(applyFolder)) {
     ClearApplyFolder(applyFolder);
@@ -186,21 +213,23 @@ bool InstallEntry(const ApplyEntry& entry, const std::wstring& target, const std
   return true;
 }
 
-int InstallStaged(const std::wstring& installFolder, const std::wstring& targetFolder, SFileMap& files, HeldFiles& held) {
+int InstallStaged(const std::wstring& installFolder, const std::wstring& targetFolder, SFileMap& files, HeldFiles& held,
+                  const std::vector<std::wstring>& retired) {
   std::vector<std::wstring> paths;
   for (const auto& [path, file] : files) {
     // The running utility is never replaced: its new copy stays staged.
     if (file.state == FileState::Downloaded && !IsUtilityItself(path)) paths.push_back(path);
   }
-  if (paths.empty()) return 0;
+  if (paths.empty() && retired.empty()) return 0;
   // Paths in the journal are relative to the install folder; an addon's folder lies below it.
   if (targetFolder.compare(0, installFolder.size(), installFolder) != 0 ||
       (targetFolder.size() > installFolder.size() && targetFolder[installFolder.size()] != L'\\')) {
     Print(kSecureFailedText);
     return ResultOf(ExitCode::FilesNotSecured);
   }
-  const std::wstring prefix =
-      targetFolder.size() > installFolder.size() ? targetFolder.substr(installFolder.size() + 1) + L"\\" : L"";
+  std::wstring prefix = targetFolder.size() > installFolder.size() ? targetFolder.substr(installFolder.size() + 1) : L"";
+  while (!prefix.empty() && prefix.back() == L'\\') prefix.pop_back();  // "\plugins\" names the folder "\plugins"
+  if (!prefix.empty()) prefix += L"\\";
   if (RecoverInterruptedApply(installFolder) == Recovery::Failed) {
     Print(kNotUndoneText);
     return ResultOf(ExitCode::ApplyFailed);
@@ -211,7 +240,8 @@ int InstallStaged(const std::wstring& installFolder, const std::wstring& targetF
     Print(kSecureFailedText);
     return ResultOf(ExitCode::FilesNotSecured);
   }
-  const ApplyJournal journal = PlanApply(installFolder, prefix, paths, asideFolder);
+  ApplyJournal journal = PlanApply(installFolder, prefix, paths, asideFolder);
+  PlanRetired(journal, installFolder, retired, asideFolder);
   if (!StoreApplyJournal(applyFolder, journal)) {
     ClearApplyFolder(applyFolder);
     Print(kUndoneText);
@@ -221,8 +251,10 @@ int InstallStaged(const std::wstring& installFolder, const std::wstring& targetF
   for (size_t i = 0; i < paths.size(); ++i) {
     const std::wstring& path = paths[i];
     Print(L"\tInstalling: " + path + L" ...", false);
-    const std::wstring part = SplitPath(path).first;
-    if (!part.empty()) CreateSubfolders(targetFolder, part.substr(1));
+    // Made from the install folder down: the folders of an addon's own place are the apply's
+    // too, and go again when it fails.
+    const std::wstring part = SplitPath(prefix + path).first;
+    if (!part.empty()) CreateSubfolders(installFolder, part.substr(1));
     const std::wstring target = targetFolder + L"\\" + path;
     CheckedFile checked = std::move(held[path]);
     const bool installed =
@@ -234,6 +266,15 @@ int InstallStaged(const std::wstring& installFolder, const std::wstring& targetF
     }
     InheritFolderPermissions(target);
     Print(L" done");
+  }
+  // The replaced version's other files go last, and only aside: they come back if the apply
+  // cannot be finished.
+  for (size_t i = paths.size(); i < journal.entries.size(); ++i) {
+    const ApplyEntry& entry = journal.entries[i];
+    if (!MoveFileExW((installFolder + L"\\" + entry.target).c_str(), (applyFolder + L"\\" + entry.aside).c_str(), 0)) {
+      return UndoFailedApply(journal, installFolder, applyFolder);
+    }
+    OnApplyMove(++moves);
   }
   // The apply is done once its journal is gone; until then the next run would undo it.
   if (!DeleteApplyJournal(applyFolder)) return UndoFailedApply(journal, installFolder, applyFolder);
@@ -289,14 +330,14 @@ int ApplyFiles(const std::wstring& targetFolder, const std::wstring& fromFolder,
 }
 
 int ApplyFilesIn(const std::wstring& installFolder, const std::wstring& targetFolder, const std::wstring& fromFolder,
-                 SFileMap& files) {
+                 SFileMap& files, const std::vector<std::wstring>& retired) {
   Print(L"Applying updates");
   HeldFiles held;
   if (!StageFiles(fromFolder, files, held)) {
     Print(kSecureFailedText);
     return ResultOf(ExitCode::FilesNotSecured);
   }
-  return InstallStaged(installFolder, targetFolder, files, held);
+  return InstallStaged(installFolder, targetFolder, files, held, retired);
 }
 
 }  // namespace freshen

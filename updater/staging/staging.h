@@ -3,6 +3,7 @@
 // folder and their installation. Addons use the same functions with folders of their own.
 
 #include <string>
+#include <vector>
 
 #include "updater/documents/release_records.h"
 
@@ -20,7 +21,10 @@ bool SecureFiles(const std::wstring& fromFolder, const std::wstring& secureFolde
 int ApplyFiles(const std::wstring& targetFolder, const std::wstring& fromFolder, SFileMap& files);
 // The same for a target folder below the platform's install folder (an addon's folder): the
 // files it replaces are kept aside, and an unfinished apply is found, in the install folder.
+// `retired`: the files of the version the new files replace, relative to the install folder.
+// Those the new files do not overwrite go in the same apply: kept aside until every new file
+// is in place, and put back with the others when any step fails.
 int ApplyFilesIn(const std::wstring& installFolder, const std::wstring& targetFolder, const std::wstring& fromFolder,
-                 SFileMap& files);
+                 SFileMap& files, const std::vector<std::wstring>& retired = {});
 
 }  // namespace freshen
