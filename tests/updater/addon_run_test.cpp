@@ -265,7 +265,7 @@ TEST_F(AddonRun, AnUpdateThatCannotReplaceAFileKeepsTheInstalledVersionAndCanBeT
                                 OPEN_EXISTING, 0, nullptr));
     ASSERT_NE(held.Get(), INVALID_HANDLE_VALUE);
     const RunResult run = Freshen(L"modify /step:apply /add:SubFiles");
-    EXPECT_EQ(run.exitCode, -9);
+    EXPECT_EQ(run.exitCode, ResultOf(ExitCode::ApplyFailed));
     EXPECT_EQ(run.output, AddonUpdateDownloadOutput("SubFiles", kSubFilesVersion2) +
                               "Applying updates\r\n"
                               "\tInstalling: keep.txt ... done\r\n"

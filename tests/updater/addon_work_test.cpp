@@ -195,7 +195,7 @@ TEST_F(AddonWork, AnUpdateToAnotherFolderRetiresTheOldOneInTheSameApply) {
     ASSERT_NE(held.Get(), INVALID_HANDLE_VALUE);
     update = RunWith(L"modify", moved, {L"SubFiles"});
   }
-  EXPECT_EQ(update.work.result, -9);
+  EXPECT_EQ(update.work.result, ResultOf(ExitCode::ApplyFailed));
   EXPECT_EQ(Entries(Installed(L"plugins")), std::vector<std::wstring>{L"sub"});
   EXPECT_EQ(Entries(Installed(L"plugins\\sub")), (std::vector<std::wstring>{L"keep.txt", L"lang", L"sub.dll"}));
   EXPECT_EQ(Contents(L"plugins\\sub\\lang\\en.txt"), "english 1");
@@ -272,7 +272,7 @@ TEST_F(AddonWork, AFileAddonThatCannotReplaceAFileChangesNothing) {
                                 OPEN_EXISTING, 0, nullptr));
     ASSERT_NE(held.Get(), INVALID_HANDLE_VALUE);
     const WorkRun install = Run(L"install", L"addons.json", {L"SubFiles", L"RootFiles"}, {L"nothing"});
-    EXPECT_EQ(install.work.result, -9);
+    EXPECT_EQ(install.work.result, ResultOf(ExitCode::ApplyFailed));
     EXPECT_TRUE(install.work.endRun);
     EXPECT_EQ(install.output.find("Downloading addon RootFiles"), std::string::npos) << install.output;
   }
@@ -308,7 +308,7 @@ TEST_F(AddonWork, AnUpdateThatCannotFinishLeavesTheInstalledVersionWhole) {
         ASSERT_NE(held.Get(), INVALID_HANDLE_VALUE);
         update = Run(operation, L"addons-v2.json", {L"SubFiles"});
       }
-      EXPECT_EQ(update.work.result, -9);
+      EXPECT_EQ(update.work.result, ResultOf(ExitCode::ApplyFailed));
       EXPECT_TRUE(update.work.endRun);
       EXPECT_EQ(update.output, AddonUpdateDownloadOutput("SubFiles", {"keep.txt", "new.txt", "sub.dll"}) +
                                    "Applying updates\r\n" + c.installed +
