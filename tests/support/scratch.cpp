@@ -4,6 +4,8 @@
 #include <shellapi.h>
 
 #include <atomic>
+#include <cstdio>
+#include <random>
 #include <vector>
 
 #include "shared/files.h"
@@ -14,7 +16,14 @@ namespace testing_support {
 
 std::wstring UniqueName(const std::wstring& stem) {
   static std::atomic<int> counter{0};
-  return stem + L"-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter);
+  // Wine hands out the same process ids again, so a name must not repeat one that an earlier
+  // run left in a log or a folder that outlives it: each run adds a random part of its own.
+  static const std::wstring run = [] {
+    wchar_t text[9] = {};
+    swprintf(text, 9, L"%08x", static_cast<unsigned>(std::random_device{}()));
+    return std::wstring(text);
+  }();
+  return stem + L"-" + std::to_wstring(GetCurrentProcessId()) + run + L"-" + std::to_wstring(++counter);
 }
 
 ScratchFolder::ScratchFolder() {
