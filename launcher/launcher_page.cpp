@@ -69,6 +69,11 @@ int Launcher::Layout(int width) {
 }
 
 void Launcher::OnButton(int id) {
+  // While "Play all" paces its starts, pressing it again leaves the wait; the rest waits too.
+  if (PacedWaitUnderWay()) {
+    if (id == kPlayAllButton) LeavePacedWait();
+    return;
+  }
   // A click while a start waits would start a character a second time or change the settings
   // the start works from; while a box is restarted or signed out, it would start or sign out
   // the box its wait is working on.
@@ -90,6 +95,12 @@ void Launcher::OnButton(int id) {
 void Launcher::OnTimer(UINT_PTR) { MonitorPass(false); }
 
 void Launcher::OnClose() {
+  // A paced "Play all" only waits: the games it started keep running, and the close follows it.
+  if (PacedWaitUnderWay()) {
+    closeAfterStart = true;
+    LeavePacedWait();
+    return;
+  }
   // The start or wait in progress still uses this window and this page: the close comes after it.
   if (WaitUnderWay()) {
     closeAfterStart = true;
@@ -102,9 +113,18 @@ void Launcher::OnClose() {
 }
 
 void Launcher::PlayAll() {
+  int previous = 0;  // the last character this press started, for a paced start
+  uint64_t previousStartedAt = 0;
   for (int n = 1; n <= settings.characterCount; ++n) {
     if (DisplayStateOf(characters[n]) != DisplayState::Idle) continue;
+    if (settings.startOneAfterAnother && previous != 0) {
+      if (!WaitForPacedStart(previous, previousStartedAt, n) || closeAfterStart) break;
+      // The wait let the monitor run: the character may have come up meanwhile.
+      if (DisplayStateOf(characters[n]) != DisplayState::Idle) continue;
+    }
     if (!StartCharacter(n) || closeAfterStart) break;
+    previous = n;
+    previousStartedAt = GetTickCount64();
   }
 }
 

@@ -56,6 +56,24 @@ class Launcher : public ui::Page {
   // A close that came while a start or another wait was under way, done at its end.
   bool closeAfterStart = false;
 
+  // "Play all" one character after another: the next start waits for the previous game's window.
+  struct PacedWait {
+    int next = 0;  // the character that waits, 0 when none
+    int previous = 0;
+    uint64_t previousStartedAt = 0;
+    bool over = false;       // the wait is done, started or left
+    bool left = false;       // left by a close or a second press: nobody new starts
+    HANDLE due = nullptr;    // set when the wait is over; owned by WaitForPacedStart
+  } pacedWait;
+  bool PacedWaitUnderWay() const { return pacedWait.next != 0; }
+  // Waits, while the window answers, until character `next` may start after `previous`, whose
+  // Steam was asked to launch the game at `previousStartedAt`; false when the wait was left.
+  bool WaitForPacedStart(int previous, uint64_t previousStartedAt, int next);
+  // Ends the wait when the pass at `now` sees the previous start far enough on.
+  void CheckPacedStart(uint64_t now);
+  // Ends the wait without a start.
+  void LeavePacedWait();
+
   // A start or another wait runs off this thread: buttons do nothing and a close is held.
   bool WaitUnderWay() const { return characterStarting != 0 || waitsUnderWay != 0; }
 
