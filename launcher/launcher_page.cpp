@@ -106,7 +106,9 @@ void Launcher::OnClose() {
     closeAfterStart = true;
     return;
   }
-  // The games and every Steam keep running: closing only ends this window and its loop.
+  // The games and every Steam keep running: closing only ends this window and its loop. Games
+  // this launcher slowed down run at full speed again, since nothing would restore them later.
+  loweredGames.RestoreAll();
   KillTimer(hwnd, 1);
   DestroyWindow(hwnd);
   PostQuitMessage(0);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "launcher/character_state.h"
+#include "launcher/front_game.h"
 #include "shared/settings.h"
 #include "ui/page.h"
 
@@ -30,6 +31,8 @@ class Launcher : public ui::Page {
   void OnButton(int id) override;
   void OnTimer(UINT_PTR id) override;
   void OnClose() override;
+  // Takes "--play N" handed over by a second start of the launcher.
+  LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool* handled) override;
 
   bool StartCharacter(int n);
   void MonitorPass(bool forceRelayout);
@@ -73,6 +76,15 @@ class Launcher : public ui::Page {
   void CheckPacedStart(uint64_t now);
   // Ends the wait without a start.
   void LeavePacedWait();
+
+  // The other characters' games lowered while the switch lets the game in front run at full speed.
+  LoweredGames loweredGames;
+  // Brings the games' priorities to what the switch and the foreground window want.
+  void UpdateGamePriorities();
+
+  // Starts character n as its button would, for "--play N"; a number above the count or a
+  // start under way starts nobody, with a log line.
+  void PlayRequested(int n);
 
   // A start or another wait runs off this thread: buttons do nothing and a close is held.
   bool WaitUnderWay() const { return characterStarting != 0 || waitsUnderWay != 0; }

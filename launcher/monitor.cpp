@@ -131,6 +131,7 @@ void Launcher::MonitorPassAt(bool forceRelayout, uint64_t now) {
   PassFollowUps followUps;
   RunMonitorPass(forceRelayout, now, followUps);
   monitorPassRunning = false;
+  UpdateGamePriorities();
   CheckPacedStart(now);
 
   // Restarts wait on the platform for up to half a minute, and messages run modal loops: both
