@@ -85,6 +85,8 @@ class Launcher : public ui::Page {
   // Starts character n as its button would, for "--play N"; a number above the count or a
   // start under way starts nobody, with a log line.
   void PlayRequested(int n);
+  // Brings the desktop shortcuts of the characters and the jump list in line with the settings.
+  void RefreshPlayShortcuts();
 
   // A start or another wait runs off this thread: buttons do nothing and a close is held.
   bool WaitUnderWay() const { return characterStarting != 0 || waitsUnderWay != 0; }

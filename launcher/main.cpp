@@ -62,6 +62,9 @@ int RunLauncherWindow(HINSTANCE instance, const PlayRequest& play) {
 
   Settings loaded = LoadSettings();
   launcher.settings = std::move(loaded);
+  // The launcher may have moved since the shortcuts were made; and the jump list is new with
+  // each start.
+  launcher.RefreshPlayShortcuts();
   // The first pass runs before the timer so that games already running show at once.
   launcher.MonitorPass(true);
   SetTimer(launcher.hwnd, 1, 1000, nullptr);

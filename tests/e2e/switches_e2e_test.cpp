@@ -6,6 +6,8 @@
 
 #include <shlobj.h>
 
+#include <cstdio>
+
 #include "launcher/launcher_page.h"
 #include "launcher/paced_start.h"
 #include "shared/box_names.h"
@@ -73,6 +75,9 @@ class Switches : public testing::Test {
     logStart = LogSize();
   }
   void TearDown() override {
+    if (HasFailure()) {
+      for (const std::wstring& line : Log()) std::printf("log: %s\n", WideToUtf8(line).c_str());
+    }
     launcher.End();
     EndEverything();
     standin::StartStandinService();
