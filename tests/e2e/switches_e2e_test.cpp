@@ -194,4 +194,57 @@ TEST_F(Switches, OneAfterAnotherIsLeftBySecondPressOrByClosing) {
   EXPECT_EQ(unanswered, 0);
 }
 
+// A character's shortcut or jump-list task started while the launcher runs: the second start
+// hands the request over and ends; the running launcher starts the character once.
+TEST_F(Switches, PlayIntoTheRunningLauncherStartsTheCharacterOnce) {
+  Scenario(L"");
+  StartWith(LoadSettings());
+  LauncherRun second;
+  second.arguments = L"--play 2";
+  ASSERT_TRUE(second.Start(false));
+  EXPECT_EQ(second.WaitForExit(30000), 0);
+  EXPECT_EQ(FindPageWindow(second.processId, kLauncherTitle), nullptr) << "a second window";
+  ASSERT_TRUE(WaitFor([] { return FindBoxedWindow(kBox2, L"Velmora Chronicles - Character 2") != nullptr; }, 60000));
+  EXPECT_EQ(CountLines(Log(), L"--play 2: handed to the running launcher"), 1u);
+  EXPECT_EQ(CountLines(Log(), L"--play 2: starting character 2"), 1u);
+  EXPECT_EQ(CountLines(Log(), kPlayTwo), 1u);
+  EXPECT_EQ(CountLines(Log(), kPlayOne), 0u);
+  EXPECT_EQ(ListProcessIds(L"VelmoraChronicles.exe").size(), 1u);
+
+  // Bad requests start nobody: a character above the count, text, two at once.
+  for (const wchar_t* arguments : {L"--play 3", L"--play two", L"--play 1 --play 2"}) {
+    LauncherRun bad;
+    bad.arguments = arguments;
+    ASSERT_TRUE(bad.Start(false));
+    EXPECT_EQ(bad.WaitForExit(30000), 0) << WideToUtf8(arguments);
+  }
+  WaitFor([] { return false; }, 3000);
+  EXPECT_EQ(CountLines(Log(), L"--play refused: there is no character 3 of 2; nobody is started"), 1u);
+  EXPECT_EQ(CountLines(Log(), L"--play refused: \"--play two\" names no character of 1 to 6; nobody is started"), 1u);
+  EXPECT_EQ(CountLines(Log(), L"--play refused: \"--play\" is given more than once; nobody is started"), 1u);
+  EXPECT_EQ(CountLines(Log(), kPlayOne), 0u);
+  EXPECT_EQ(CountLines(Log(), kPlayTwo), 1u);
+}
+
+// Without a running launcher, "--play N" opens the window and starts the character.
+TEST_F(Switches, PlayWithoutARunningLauncherOpensItAndStartsTheCharacter) {
+  Scenario(L"");
+  SaveSettings(settings);
+  launcher.arguments = L"--play 2";
+  ASSERT_TRUE(launcher.Start());
+  ASSERT_TRUE(WaitFor([] { return FindBoxedWindow(kBox2, L"Velmora Chronicles - Character 2") != nullptr; }, 60000));
+  EXPECT_EQ(CountLines(Log(), kPlayTwo), 1u);
+  EXPECT_EQ(CountLines(Log(), kPlayOne), 0u);
+  launcher.End();
+
+  // A bad one opens the window all the same and starts nobody.
+  LauncherRun bad;
+  bad.arguments = L"--play 0";
+  ASSERT_TRUE(bad.Start());
+  WaitFor([] { return false; }, 3000);
+  EXPECT_EQ(CountLines(Log(), L"--play refused: \"--play 0\" names no character of 1 to 6; nobody is started"), 1u);
+  EXPECT_EQ(CountLines(Log(), kPlayTwo), 1u);
+  EXPECT_EQ(CountLines(Log(), kPlayOne), 0u);
+}
+
 }  // namespace
