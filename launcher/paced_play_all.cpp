@@ -11,6 +11,11 @@
 
 namespace {
 
+// A pass ends every wait at the cap at the latest. The bound is for passes held up (a nested
+// wait on the platform) and for a wait that runs on this thread because no thread could be
+// started; it lies well past the cap, so that it never comes before a pass that is on time.
+constexpr DWORD kPacedWaitBoundMs = static_cast<DWORD>(kPacedStartCapMs + 60000);
+
 std::wstring Character(int n) { return L"character " + std::to_wstring(n); }
 
 }  // namespace
@@ -25,12 +30,10 @@ bool Launcher::WaitForPacedStart(int previous, uint64_t previousStartedAt, int n
   Relayout();
   WriteLog(Character(next) + L" starts when " + Character(previous) + L"'s game is up");
 
-  // The longest any wait can take: a pass ends it at the cap at the latest, so the bound only
-  // matters when no thread could be started and the wait runs here.
-  const DWORD longest = static_cast<DWORD>(kPacedStartCapMs + kPacedStartGapMs);
   const HANDLE event = due.Get();
-  RunWhilePumping([event, longest] { WaitForSingleObject(event, longest); });
+  RunWhilePumping([event] { WaitForSingleObject(event, kPacedWaitBoundMs); });
 
+  if (!pacedWait.over) WriteLog(Character(next) + L" starts now: the wait for " + Character(previous) + L" ran out");
   const bool left = pacedWait.left;
   const std::wstring waitStatus = PacedWaitStatus(settings.names[next], settings.names[previous]);
   pacedWait = PacedWait{};
