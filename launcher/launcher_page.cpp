@@ -69,7 +69,8 @@ int Launcher::Layout(int width) {
 }
 
 void Launcher::OnButton(int id) {
-  // While "Play all" paces its starts, pressing it again leaves the wait; the rest waits too.
+  // While "Play all" paces its starts, pressing it again leaves the wait; other buttons do
+  // nothing meanwhile, as during any other wait.
   if (PacedWaitUnderWay()) {
     if (id == kPlayAllButton) LeavePacedWait();
     return;

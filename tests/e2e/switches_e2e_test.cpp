@@ -1,15 +1,18 @@
 // The options page's switches at work in the real launcher, used from outside as a person
 // would: "Play all" one character after another, a character started from its own shortcut
-// or command line into the running launcher.
+// or command line into the running launcher, and the shortcuts following the names.
 
 #include <gtest/gtest.h>
 
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "launcher/launcher_page.h"
 #include "launcher/paced_start.h"
+#include "launcher/settings_page.h"
+#include "shared/character_shortcuts.h"
 #include "shared/box_names.h"
 #include "shared/box_paths.h"
 #include "shared/files.h"
@@ -27,6 +30,11 @@
 namespace {
 
 using namespace launcher_testing;
+
+struct ComScope {
+  ComScope() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+  ~ComScope() { CoUninitialize(); }
+};
 using namespace e2e;
 
 const testing::Environment* const g_world = testing::AddGlobalTestEnvironment(new StandInWorld);
@@ -245,6 +253,41 @@ TEST_F(Switches, PlayWithoutARunningLauncherOpensItAndStartsTheCharacter) {
   EXPECT_EQ(CountLines(Log(), L"--play refused: \"--play 0\" names no character of 1 to 6; nobody is started"), 1u);
   EXPECT_EQ(CountLines(Log(), kPlayTwo), 1u);
   EXPECT_EQ(CountLines(Log(), kPlayOne), 0u);
+}
+
+// With the switch on the launcher puts each character's shortcut on the user's desktop; a
+// character renamed on the names page has its shortcut renamed once the page saves.
+TEST_F(Switches, ShortcutsFollowTheNamesWhenTheNamesPageSaves) {
+  const std::wstring desktop = KnownFolder(FOLDERID_Desktop);
+  Settings wanted = LoadSettings();
+  wanted.characterShortcuts = true;
+  StartWith(wanted);
+  const auto shortcutNames = [&] {
+    std::vector<std::wstring> names;
+    for (const CharacterShortcut& shortcut : FindCharacterShortcuts(desktop)) {
+      names.push_back(shortcut.path.substr(desktop.size() + 1) + L" " + std::to_wstring(shortcut.character));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  ComScope com;
+  ASSERT_TRUE(WaitFor([&] { return shortcutNames().size() == 2u; }));
+  EXPECT_EQ(shortcutNames(), (std::vector<std::wstring>{L"Velmora Chronicles - Character 1.lnk 1",
+                                                        L"Velmora Chronicles - Character 2.lnk 2"}));
+
+  Click(kNamesButton);
+  HWND page = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (page = FindPageWindow(launcher.processId, kNamesPageTitle)) != nullptr; }));
+  const std::vector<HWND> fields = VisibleNameFields(page);
+  ASSERT_EQ(fields.size(), 2u);
+  TypeInto(fields[1], L"Bran/noc");
+  ClickAt(page, NamesPageButtonRect(settings, {}, kSaveButton));
+  ASSERT_TRUE(WaitFor([&] { return !IsWindow(page); }));
+  EXPECT_TRUE(WaitFor([&] {
+    return shortcutNames() == std::vector<std::wstring>{L"Velmora Chronicles - Bran_noc.lnk 2",
+                                                        L"Velmora Chronicles - Character 1.lnk 1"};
+  }));
+  for (const CharacterShortcut& shortcut : FindCharacterShortcuts(desktop)) DeleteFileW(shortcut.path.c_str());
 }
 
 }  // namespace
