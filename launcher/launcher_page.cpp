@@ -64,6 +64,12 @@ int Launcher::Layout(int width) {
 }
 
 void Launcher::OnButton(int id) {
+  // While "Play all" paces its starts, pressing it again leaves the wait; other buttons do
+  // nothing meanwhile, as during any other wait.
+  if (PacedWaitUnderWay()) {
+    if (id == kPlayAllButton) LeavePacedWait();
+    return;
+  }
   // A click while a start waits would start a character a second time or change the settings
   // the start works from; while a box is restarted or signed out, it would start or sign out
   // the box its wait is working on.
@@ -85,21 +91,38 @@ void Launcher::OnButton(int id) {
 void Launcher::OnTimer(UINT_PTR) { MonitorPass(false); }
 
 void Launcher::OnClose() {
+  // A paced "Play all" only waits: the games it started keep running, and the close follows it.
+  if (PacedWaitUnderWay()) {
+    closeAfterStart = true;
+    LeavePacedWait();
+    return;
+  }
   // The start or wait in progress still uses this window and this page: the close comes after it.
   if (WaitUnderWay()) {
     closeAfterStart = true;
     return;
   }
-  // The games and every Steam keep running: closing only ends this window and its loop.
+  // The games and every Steam keep running: closing only ends this window and its loop. Games
+  // this launcher slowed down run at full speed again, since nothing would restore them later.
+  loweredGames.RestoreAll();
   KillTimer(hwnd, 1);
   DestroyWindow(hwnd);
   PostQuitMessage(0);
 }
 
 void Launcher::PlayAll() {
+  int previous = 0;  // the last character this press started, for a paced start
+  uint64_t previousStartedAt = 0;
   for (int n = 1; n <= settings.characterCount; ++n) {
     if (DisplayStateOf(characters[n]) != DisplayState::Idle) continue;
+    if (settings.startOneAfterAnother && previous != 0) {
+      if (!WaitForPacedStart(previous, previousStartedAt, n) || closeAfterStart) break;
+      // The wait let the monitor run: the character may have come up meanwhile.
+      if (DisplayStateOf(characters[n]) != DisplayState::Idle) continue;
+    }
     if (!StartCharacter(n) || closeAfterStart) break;
+    previous = n;
+    previousStartedAt = GetTickCount64();
   }
 }
 
@@ -109,6 +132,7 @@ void Launcher::AddCharacter() {
   if (ui::ShowMessage(hwnd, AddCharacterHeading(n), AddCharacterBody(n), {L"Add it", L"Cancel"}, false) != 0) return;
   settings.characterCount = n;
   SaveSettings(settings);  // a failed save is not reported: the new count holds for this run
+  RefreshPlayShortcuts();
   statusText = AddedStatus(settings.names[n]);
   Relayout();
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "launcher/character_state.h"
+#include "launcher/front_game.h"
 #include "launcher/window_places.h"
 #include "shared/settings.h"
 #include "ui/page.h"
@@ -31,6 +32,8 @@ class Launcher : public ui::Page {
   void OnButton(int id) override;
   void OnTimer(UINT_PTR id) override;
   void OnClose() override;
+  // Takes "--play N" handed over by a second start of the launcher.
+  LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool* handled) override;
 
   bool StartCharacter(int n);
   void MonitorPass(bool forceRelayout);
@@ -59,6 +62,35 @@ class Launcher : public ui::Page {
   std::array<bool, kMaxCharacters + 1> boxWaitUnderWay{};
   // A close that came while a start or another wait was under way, done at its end.
   bool closeAfterStart = false;
+
+  // "Play all" one character after another: the next start waits for the previous game's window.
+  struct PacedWait {
+    int next = 0;  // the character that waits, 0 when none
+    int previous = 0;
+    uint64_t previousStartedAt = 0;
+    bool over = false;       // the wait is done, started or left
+    bool left = false;       // left by a close or a second press: nobody new starts
+    HANDLE due = nullptr;    // set when the wait is over; owned by WaitForPacedStart
+  } pacedWait;
+  bool PacedWaitUnderWay() const { return pacedWait.next != 0; }
+  // Waits, while the window answers, until character `next` may start after `previous`, whose
+  // Steam was asked to launch the game at `previousStartedAt`; false when the wait was left.
+  bool WaitForPacedStart(int previous, uint64_t previousStartedAt, int next);
+  // Ends the wait when the pass at `now` sees the previous start far enough on.
+  void CheckPacedStart(uint64_t now);
+  // Ends the wait without a start.
+  void LeavePacedWait();
+
+  // The other characters' games lowered while the switch lets the game in front run at full speed.
+  LoweredGames loweredGames;
+  // Brings the games' priorities to what the switch and the foreground window want.
+  void UpdateGamePriorities();
+
+  // Starts character n as its button would, for "--play N"; a number above the count or a
+  // start under way starts nobody, with a log line.
+  void PlayRequested(int n);
+  // Brings the desktop shortcuts of the characters and the jump list in line with the settings.
+  void RefreshPlayShortcuts();
 
   // A start or another wait runs off this thread: buttons do nothing and a close is held.
   bool WaitUnderWay() const { return characterStarting != 0 || waitsUnderWay != 0; }

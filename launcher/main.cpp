@@ -1,12 +1,14 @@
 // VelmoraDodududi.exe: the launcher window, single per computer, or with "--prepare-box" the
 // run inside a character's box that readies that box's Steam and exits, or with "--report" a
-// problem report made without a window.
+// problem report made without a window. "--play N" starts character N in the launcher window,
+// the running one when there is one.
 
 #include <windows.h>
 #include <objbase.h>
 
 #include "launcher/launch_options.h"
 #include "launcher/launcher_page.h"
+#include "launcher/play_request.h"
 #include "launcher/problem_report.h"
 #include "launcher/window_scan.h"
 #include "shared/box_preparation.h"
@@ -24,10 +26,29 @@ int PrepareBox() {
   return ready ? 0 : 1;
 }
 
-int RunLauncherWindow(HINSTANCE instance) {
+// A second start with "--play N" asks the running launcher to start the character.
+void HandOverPlayRequest(const PlayRequest& play) {
+  if (play.kind == PlayRequest::Kind::Refused) {
+    WriteLog(RefusedPlayLogLine(play.problem));
+    return;
+  }
+  if (play.kind != PlayRequest::Kind::Character) return;
+  const std::wstring option = L"--play " + std::to_wstring(play.character);
+  HWND running = FindOwnLauncherWindow();
+  if (!running) {
+    WriteLog(option + L": the running launcher's window was not found; nobody is started");
+  } else if (!HandPlayRequest(running, play.character)) {
+    WriteLog(option + L": the running launcher did not take it; nobody is started");
+  } else {
+    WriteLog(option + L": handed to the running launcher");
+  }
+}
+
+int RunLauncherWindow(HINSTANCE instance, const PlayRequest& play) {
   UniqueHandle mutex(CreateMutexW(nullptr, TRUE, kLauncherMutex));
   if (GetLastError() == ERROR_ALREADY_EXISTS) {
     BringWindowToFront(FindWindowW(ui::kPageClassName, kLauncherTitle));
+    HandOverPlayRequest(play);
     return 0;
   }
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
@@ -43,9 +64,14 @@ int RunLauncherWindow(HINSTANCE instance) {
 
   Settings loaded = LoadSettings();
   launcher.settings = std::move(loaded);
+  // The launcher may have moved since the shortcuts were made; and the jump list is new with
+  // each start.
+  launcher.RefreshPlayShortcuts();
   // The first pass runs before the timer so that games already running show at once.
   launcher.MonitorPass(true);
   SetTimer(launcher.hwnd, 1, 1000, nullptr);
+  if (play.kind == PlayRequest::Kind::Refused) WriteLog(RefusedPlayLogLine(play.problem));
+  if (play.kind == PlayRequest::Kind::Character) launcher.PlayRequested(play.character);
   const int exitCode = ui::RunMessageLoop();
   if (mutex) ReleaseMutex(mutex.Get());
   return exitCode;
@@ -56,5 +82,5 @@ int RunLauncherWindow(HINSTANCE instance) {
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   if (IsPrepareBoxRun(GetCommandLineW())) return PrepareBox();
   if (IsReportRun(GetCommandLineW())) return RunReportCommand();
-  return RunLauncherWindow(instance);
+  return RunLauncherWindow(instance, ParsePlayRequest(GetCommandLineW()));
 }

@@ -130,6 +130,8 @@ void Launcher::MonitorPassAt(bool forceRelayout, uint64_t now) {
   PassFollowUps followUps;
   RunMonitorPass(forceRelayout, now, followUps);
   monitorPassRunning = false;
+  UpdateGamePriorities();
+  CheckPacedStart(now);
 
   // Restarts wait on the platform for up to half a minute, and messages run modal loops: both
   // come once the pass is over, while the window goes on answering and timer passes go on.

@@ -215,6 +215,7 @@ void Launcher::OpenNamesPage() {
   if (!page.saved && page.signedOut.empty()) return;
   if (page.saved) settings = page.settings;
   SaveSettings(settings);  // a failed save is not reported: the settings hold for this run
+  RefreshPlayShortcuts();
   statusText = NamesSavedStatus(!page.signedOut.empty());
   Relayout();
 }

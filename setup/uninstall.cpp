@@ -9,6 +9,7 @@
 #include "setup/progress_report.h"
 #include "shared/box_commands.h"
 #include "shared/box_names.h"
+#include "shared/character_shortcuts.h"
 #include "shared/files.h"
 #include "shared/log.h"
 #include "shared/paths.h"
@@ -91,6 +92,8 @@ void DoUninstall(HWND progressPage) {
   for (const KNOWNFOLDERID* place : {&FOLDERID_PublicDesktop, &FOLDERID_CommonPrograms}) {
     DeleteFileW(JoinPath(KnownFolder(*place), kShortcutName).c_str());
   }
+  // The launcher puts a shortcut per character on the user's own desktop when asked to.
+  RemoveCharacterShortcuts(KnownFolder(FOLDERID_Desktop));
   ReportStep(progressPage, JobStep::Files, platform);
   const std::wstring folder = InstallFolder();
   for (const std::wstring& name : {std::wstring(kLauncherFileName), std::wstring(kLauncherFileName) + L".old",

@@ -163,6 +163,24 @@ int wmain(int argc, wchar_t** argv) {
   std::printf("ratio pass / floor: %.2f (aim: at most 5)\n", passMs / floorMs);
   std::printf("monitor load at one pass a second: %.3f%% of one core (aim: under 1%%)\n", passMs / 10.0);
 
+  // With the game in front at full speed: each pass also looks at the foreground window, and
+  // the games behind it are lowered once, in the first of these passes.
+  launcher.settings.frontGameFullSpeed = true;
+  LARGE_INTEGER f0, f1, f2;
+  QueryPerformanceCounter(&f0);
+  for (int i = 0; i < kRounds; ++i) sink += Floor();
+  QueryPerformanceCounter(&f1);
+  for (int i = 0; i < kRounds; ++i) launcher.MonitorPass(false);
+  QueryPerformanceCounter(&f2);
+  const double fullSpeedFloorMs = Seconds(f0, f1) * 1000 / kRounds;
+  const double fullSpeedPassMs = Seconds(f1, f2) * 1000 / kRounds;
+  int lowered = 0;
+  for (int n = 1; n <= 6; ++n) lowered += launcher.loweredGames.IsLowered(n);
+  std::printf("one MonitorPass, game in front at full speed (%d games lowered): %.3f ms\n", lowered, fullSpeedPassMs);
+  std::printf("ratio pass / floor with the switch on: %.2f (aim: at most 5)\n", fullSpeedPassMs / fullSpeedFloorMs);
+  launcher.settings.frontGameFullSpeed = false;
+  launcher.MonitorPass(false);  // the games get their speed back before the memory rounds
+
   for (int i = 0; i < 10; ++i) launcher.MonitorPass(false);
   const Usage early = MeasureUsage();
   for (int i = 10; i < passes; ++i) launcher.MonitorPass(false);

@@ -65,6 +65,7 @@ LauncherRun::~LauncherRun() { End(); }
 
 bool LauncherRun::Start(bool waitForWindow) {
   std::wstring commandLine = Quote(exe);
+  if (!arguments.empty()) commandLine += L" " + arguments;
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};

@@ -35,6 +35,7 @@ struct LauncherRun {
   void End();
 
   std::wstring exe = LauncherExePath();
+  std::wstring arguments;  // after the program's own path, e.g. "--play 2"
   UniqueHandle process;
   DWORD processId = 0;
   HWND window = nullptr;

@@ -1,4 +1,4 @@
-// Which command lines select the launcher's box-preparation run.
+// Which command lines select the launcher's box-preparation run, and which character "--play" asks for.
 
 #include <gtest/gtest.h>
 
@@ -34,6 +34,54 @@ TEST(IsPrepareBoxRun, OnlyTheOptionAsAnArgumentOfItsOwn) {
     SCOPED_TRACE(WideToUtf8(c.commandLine));
     EXPECT_EQ(IsPrepareBoxRun(c.commandLine), c.prepare);
   }
+}
+
+TEST(ParsePlayRequest, OneCharacterNumberOnceOrNothing) {
+  using Kind = PlayRequest::Kind;
+  struct Case {
+    std::wstring commandLine;
+    Kind kind;
+    int character;
+    const char* why;
+  } cases[] = {
+      {L"VelmoraDodududi.exe --play 2", Kind::Character, 2, "the shortcut's own form"},
+      {L"\"C:\\Program Files\\Velmora Dodududi\\VelmoraDodududi.exe\" --play 6", Kind::Character, 6,
+       "the highest character"},
+      {L"VelmoraDodududi.exe \"--play\" \"1\"", Kind::Character, 1, "quoted arguments"},
+      {L"VelmoraDodududi.exe other --play 3 words", Kind::Character, 3, "other words are ignored as before"},
+      {L"VelmoraDodududi.exe", Kind::None, 0, "no option"},
+      {L"", Kind::None, 0, "no command line at all"},
+      {L"VelmoraDodududi.exe --PLAY 2", Kind::None, 0, "other letter case is no option, as for --prepare-box"},
+      {L"VelmoraDodududi.exe x--play 2", Kind::None, 0, "text that merely contains the option"},
+      {L"\"C:\\--play\\VelmoraDodududi.exe\" 2", Kind::None, 0, "the program's own path is no argument"},
+      {L"VelmoraDodududi.exe --play", Kind::Refused, 0, "no number"},
+      {L"VelmoraDodududi.exe --play two", Kind::Refused, 0, "text"},
+      {L"VelmoraDodududi.exe --play 0", Kind::Refused, 0, "below the first character"},
+      {L"VelmoraDodududi.exe --play 7", Kind::Refused, 0, "above the most characters"},
+      {L"VelmoraDodududi.exe --play -1", Kind::Refused, 0, "a sign"},
+      {L"VelmoraDodududi.exe --play 02", Kind::Refused, 0, "a leading zero"},
+      {L"VelmoraDodududi.exe --play 2x", Kind::Refused, 0, "a number with text behind"},
+      {L"VelmoraDodududi.exe \" --play 2\"", Kind::None, 0, "one argument holding spaces is no option"},
+      {L"VelmoraDodududi.exe --play \" 2\"", Kind::Refused, 0, "a number with a space in front"},
+      {L"VelmoraDodududi.exe --play 2 --play 3", Kind::Refused, 0, "several characters at once"},
+      {L"VelmoraDodududi.exe --play 2 --play 2", Kind::Refused, 0, "the same one twice is still several"},
+      {L"VelmoraDodududi.exe --play --play 2", Kind::Refused, 0, "the second option is taken as the number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const PlayRequest request = ParsePlayRequest(c.commandLine);
+    EXPECT_EQ(request.kind, c.kind);
+    EXPECT_EQ(request.character, c.character);
+    EXPECT_EQ(request.problem.empty(), c.kind != Kind::Refused);
+  }
+}
+
+TEST(PlayCharacterProblem, OnlyCharactersUpToTheCount) {
+  EXPECT_EQ(PlayCharacterProblem(1, 2), L"");
+  EXPECT_EQ(PlayCharacterProblem(2, 2), L"");
+  EXPECT_EQ(PlayCharacterProblem(3, 2), L"there is no character 3 of 2");
+  EXPECT_EQ(PlayCharacterProblem(6, 6), L"");
+  EXPECT_EQ(PlayCharacterProblem(0, 6), L"there is no character 0 of 6");
 }
 
 }  // namespace

@@ -52,6 +52,7 @@ trap cleanup EXIT
     wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Segoe UI Semibold' /d 'DejaVu Sans Condensed' /f >/dev/null 2>&1
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
     wineserver -w
+    bash "$root/tools/wine-setup.d/own-user-folders.sh" "$build"
   fi
 ) 9>"$scenarios/template.lock"
 

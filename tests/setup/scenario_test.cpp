@@ -19,6 +19,7 @@
 #include "setup/progress_report.h"
 #include "setup/setup_page.h"
 #include "setup/uninstall.h"
+#include "shared/character_shortcuts.h"
 #include "shared/box_names.h"
 #include "shared/box_paths.h"
 #include "shared/files.h"
@@ -338,6 +339,19 @@ TEST(SetupScenario, QuietUninstallRemovesEverythingItInstalled) {
   ASSERT_EQ(RunSetup(SetupExePath(), L"/S"), 0);
   ASSERT_TRUE(ConfigureBox(3, L""));
   SaveSettings(Settings{});
+  // The launcher's shortcut of each character on the user's own desktop, beside a file of the
+  // same form that is none of the launcher's.
+  const std::wstring desktop = KnownFolder(FOLDERID_Desktop);
+  const std::wstring foreign = JoinPath(desktop, L"Velmora Chronicles - Notes.lnk");
+  {
+    ComScope com;
+    Settings withShortcuts;
+    withShortcuts.names = {L"", L"Ann", L"Bo"};
+    withShortcuts.characterShortcuts = true;
+    SyncCharacterShortcuts(desktop, withShortcuts, Installed(kLauncherFileName));
+    ASSERT_EQ(FindCharacterShortcuts(desktop).size(), 2u);
+  }
+  ASSERT_TRUE(testing_support::WriteBytes(foreign, "someone else's"));
   const std::wstring box2Root = BoxRootFolder(BoxName(2));
   const std::wstring box3Root = BoxRootFolder(BoxName(3));
   ASSERT_TRUE(testing_support::WriteBytes(JoinPath(box2Root, L"drive\\C\\left.txt"), "x"));
@@ -368,6 +382,12 @@ TEST(SetupScenario, QuietUninstallRemovesEverythingItInstalled) {
   const std::vector<std::wstring> runs = standin::ReadClassicInstallerLog();
   EXPECT_EQ(Count(runs, L"ClstUninstall.exe /uninstall /S"), 1u);
   ExpectAllRemoved();
+  {
+    ComScope com;
+    EXPECT_TRUE(FindCharacterShortcuts(desktop).empty()) << "the characters' shortcuts go with the launcher";
+  }
+  EXPECT_EQ(ReadBytes(foreign), "someone else's");
+  DeleteFileW(foreign.c_str());
 
   // A second removal changes nothing more.
   const size_t secondStart = LogSize();

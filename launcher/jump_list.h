@@ -1,0 +1,11 @@
+#pragma once
+// The taskbar's jump list of the launcher: "Play <name>" for each shown character, each
+// starting the launcher with "--play N".
+
+#include <string>
+
+#include "shared/settings.h"
+
+// Replaces the jump list's tasks. Where the system offers no jump list the call does nothing;
+// it never shows anything to the user. COM must be initialised on the calling thread.
+void UpdateJumpList(const Settings& settings, const std::wstring& launcherPath);
