@@ -14,8 +14,6 @@ constexpr int kGap = 8;
 constexpr int kSectionGap = 20;
 constexpr int kClosingButtonWidth = 170;
 constexpr int kClosingButtonHeight = 54;
-// Wide enough for the longest switch label, ticked and with its ": ON", on one line.
-constexpr int kPageWidth = 760;
 
 struct SwitchRow {
   int id;
@@ -112,7 +110,7 @@ bool RunOptionsPage(HWND owner, Settings& settings, const OptionActions& actions
   OptionsPage page;
   page.settings = settings;
   page.actions = actions;
-  if (!page.Create(kOptionsPageTitle, kPageWidth, 700, owner, false, nullptr)) return false;
+  if (!page.Create(kOptionsPageTitle, kOptionsPageWidth, 700, owner, false, nullptr)) return false;
   page.RunModal(owner);
   if (page.accepted) settings = page.settings;
   return page.accepted;

@@ -12,6 +12,8 @@
 #include "ui/page.h"
 
 inline constexpr wchar_t kOptionsPageTitle[] = L"More options";
+// Wide enough for the longest switch label, ticked and with its ": ON", on one line.
+inline constexpr int kOptionsPageWidth = 760;
 
 enum OptionsButton : int {
   kPlacesSwitch = 40,

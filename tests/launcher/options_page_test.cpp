@@ -28,7 +28,7 @@ struct TestOptionsPage {
     // These tests need no stand-in world, so nothing else may have registered the class yet.
     ui_testing::RegisterPageClassOnce();
     page.actions = std::move(actions);
-    EXPECT_TRUE(page.Create(kOptionsPageTitle, 600, 700, nullptr, false, nullptr));
+    EXPECT_TRUE(page.Create(kOptionsPageTitle, kOptionsPageWidth, 700, nullptr, false, nullptr));
   }
   ~TestOptionsPage() {
     if (IsWindow(page.hwnd)) DestroyWindow(page.hwnd);

@@ -31,7 +31,8 @@ TEST(ProblemReportButton, MakesTheReportWhileThePageAnswersAndSaysWhereItIs) {
   ui::RegisterPageClass(GetModuleHandleW(nullptr));
   OptionsPage page;
   page.actions.makeReport = MakeProblemReportOver;
-  ASSERT_TRUE(page.Create(kOptionsPageTitle, 600, 700, nullptr, false, nullptr)) << GetLastError();
+  page.actions.arrangeWindows = [](HWND) {};  // as the launcher opens it, both actions ready
+  ASSERT_TRUE(page.Create(kOptionsPageTitle, kOptionsPageWidth, 700, nullptr, false, nullptr)) << GetLastError();
   ShowWindow(page.hwnd, SW_SHOW);
   UpdateWindow(page.hwnd);
   EXPECT_TRUE(ui_testing::WritePng(ui_testing::ScreenshotFolder() + L"\\options-page.png", ui_testing::Capture(page.hwnd)));
