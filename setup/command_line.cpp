@@ -6,6 +6,8 @@
 #include "setup/arguments.h"
 #include "shared/paths.h"
 
+namespace setup {
+
 bool HasArg(const std::wstring& commandLine, const wchar_t* option) {
   const std::wstring line = commandLine.empty() ? std::wstring(L"x") : L"x " + commandLine;
   const std::vector<std::wstring> argv = SplitCommandLine(line);
@@ -37,3 +39,5 @@ const wchar_t* ModeArgument(bool remove) { return remove ? L"/douninstall" : L"/
 bool SameFolder(const std::wstring& a, const std::wstring& b) {
   return _wcsicmp(NormalizePath(a).c_str(), NormalizePath(b).c_str()) == 0;
 }
+
+}  // namespace setup

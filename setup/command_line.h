@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace setup {
+
 // True when an argument equals `option` without regard to case. The command line comes without
 // the program's name, so a stand-in name is put in front before it is split: the first real
 // argument is then never mistaken for a program name.
@@ -26,3 +28,5 @@ const wchar_t* ModeArgument(bool remove);
 // Whether two folder paths name the same folder, compared without regard to case (trailing
 // separators ignored).
 bool SameFolder(const std::wstring& a, const std::wstring& b);
+
+}  // namespace setup

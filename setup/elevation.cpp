@@ -5,6 +5,8 @@
 #include "shared/handles.h"
 #include "shared/paths.h"
 
+namespace setup {
+
 // VELMORA_DECLINED_ELEVATION is set only in a test build of the setup program: every process
 // under Wine already runs elevated and no prompt ever comes up there, so that build behaves as
 // a user's unelevated process whose elevation prompt is answered with No. The shipped program
@@ -58,3 +60,5 @@ int RunElevated(const std::wstring& arguments) {
   if (!GetExitCodeProcess(process.Get(), &code)) return kElevationFailed;
   return static_cast<int>(code);
 }
+
+}  // namespace setup

@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace setup {
+
 inline constexpr int kElevationDeclined = 12;
 inline constexpr int kElevationFailed = 13;
 
@@ -19,3 +21,5 @@ int RunElevated(const std::wstring& arguments);
 inline int ElevationStartFailure(DWORD lastError) {
   return lastError == ERROR_CANCELLED ? kElevationDeclined : kElevationFailed;
 }
+
+}  // namespace setup

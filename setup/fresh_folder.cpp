@@ -9,6 +9,8 @@
 #include "shared/files.h"
 #include "shared/paths.h"
 
+namespace setup {
+
 std::wstring RandomFolderName(const std::wstring& stem) {
   std::uint64_t value = 0;
   if (!RtlGenRandom(&value, sizeof value)) {
@@ -30,3 +32,5 @@ std::wstring CreateFreshFolder(const std::wstring& parent, const std::wstring& s
   }
   return {};
 }
+
+}  // namespace setup

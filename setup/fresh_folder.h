@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace setup {
+
 // "<stem>-" followed by 16 random hexadecimal digits.
 std::wstring RandomFolderName(const std::wstring& stem);
 // Creates a new folder "<parent>\<stem>-<random>" (the parent with its missing levels); an
@@ -12,3 +14,5 @@ std::wstring RandomFolderName(const std::wstring& stem);
 // when no new folder could be made. `security`, when given, is the new folder's own.
 std::wstring CreateFreshFolder(const std::wstring& parent, const std::wstring& stem,
                                SECURITY_ATTRIBUTES* security = nullptr);
+
+}  // namespace setup

@@ -10,6 +10,8 @@
 #include "owners/owner.h"
 #include "shared/paths.h"
 
+namespace setup {
+
 namespace {
 
 struct LocalMemoryTraits {  // what ConvertStringSecurityDescriptorToSecurityDescriptorW allocates
@@ -142,3 +144,5 @@ bool IsHandOverCopyPath(const std::wstring& exePath) {
   return name.size() == stem.size() + 16 && _wcsnicmp(name.c_str(), stem.c_str(), stem.size()) == 0 &&
          IsHexDigits(name.substr(stem.size()));
 }
+
+}  // namespace setup

@@ -11,6 +11,8 @@
 
 #include "shared/handles.h"
 
+namespace setup {
+
 // The folder name's stem: the folder is "<stem>-" followed by 16 random hexadecimal digits.
 inline constexpr wchar_t kHandOverFolderStem[] = L"VelmoraDodududi-Uninstall";
 
@@ -49,3 +51,5 @@ void RemoveHandOverCopyAtRestart(const std::wstring& folder, const std::wstring&
 // Whether `exePath` is a hand-over copy: "VelmoraDodududi-Uninstall.exe" in a folder named
 // as MakeHandOverCopy names them.
 bool IsHandOverCopyPath(const std::wstring& exePath);
+
+}  // namespace setup

@@ -20,6 +20,8 @@
 #include "shared/steam.h"
 #include "ui/com.h"
 
+namespace setup {
+
 namespace {
 
 constexpr wchar_t kPlatformServiceName[] = L"ClstSvc";
@@ -203,3 +205,5 @@ int DoInstall(HWND progressPage) {
   ReportStep(progressPage, JobStep::Finished, installerRan);
   return kInstallDone;
 }
+
+}  // namespace setup

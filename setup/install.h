@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace setup {
+
 // 0 done, 10 the platform could not be made to run, 11 a file could not be put in place.
 // With a setup page's window, the steps are reported to it as they begin.
 int DoInstall(HWND progressPage = nullptr);
@@ -18,3 +20,5 @@ void StartPlatformService();
 HRESULT CreateShortcut(const std::wstring& linkPath, const std::wstring& targetPath, const std::wstring& description);
 bool SetStringValue(HKEY key, const std::wstring& name, const std::wstring& text);
 bool SetDwordValue(HKEY key, const std::wstring& name, DWORD value);
+
+}  // namespace setup

@@ -6,6 +6,8 @@
 #include "shared/text.h"
 #include "velmora_version.h"
 
+namespace setup {
+
 std::wstring InstallFolder() { return JoinPath(KnownFolder(FOLDERID_ProgramFiles), L"Velmora Dodududi"); }
 
 std::vector<RegistryValue> UninstallEntryValues(const std::wstring& installFolder, DWORD estimatedSizeKb) {
@@ -39,3 +41,5 @@ DWORD InstalledSizeKb(const std::wstring& installFolder) {
   }
   return KilobytesFor(bytes);
 }
+
+}  // namespace setup

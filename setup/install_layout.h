@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace setup {
+
 inline constexpr wchar_t kLauncherFileName[] = L"VelmoraDodududi.exe";
 inline constexpr wchar_t kNoticesFileName[] = L"THIRD-PARTY-NOTICES.txt";
 inline constexpr wchar_t kUninstallerFileName[] = L"Uninstall.exe";
@@ -49,3 +51,5 @@ DWORD KilobytesFor(unsigned long long bytes);
 // kilobytes; a missing one counts 0. A launcher moved aside to go at the next restart is not
 // counted: it is no part of what stays installed.
 DWORD InstalledSizeKb(const std::wstring& installFolder);
+
+}  // namespace setup

@@ -1,5 +1,7 @@
 #include "setup/job_progress.h"
 
+namespace setup {
+
 namespace {
 
 struct SpanRow {
@@ -59,3 +61,5 @@ int ProgressWithin(const StepSpan& span, ULONGLONG elapsedMs) {
   if (part > 999) part = 999;
   return span.from + static_cast<int>(width * part / 1000);
 }
+
+}  // namespace setup

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+namespace setup {
+
 // The steps a job reports, in the order they come. The install goes Start (the platform looked
 // at), PlatformProgram (its installer, only when it is missing), Boxes (the platform set up for
 // the launcher), Files, Shortcuts, Registration; the removal goes Start (launchers ended),
@@ -26,3 +28,5 @@ StepSpan ProgressSpan(bool removal, bool platformProgram, JobStep step);
 // Where a step is on the bar `elapsedMs` after it began: four fifths of its stretch in the time
 // it is expected to take, then ever slower towards, but never at, the stretch's end.
 int ProgressWithin(const StepSpan& span, ULONGLONG elapsedMs);
+
+}  // namespace setup

@@ -19,6 +19,7 @@
 #include "shared/process.h"
 #include "ui/app.h"
 
+namespace setup {
 namespace {
 
 constexpr int kWindowFailed = 1;
@@ -81,8 +82,10 @@ int RunPage(HINSTANCE instance, bool remove) {
 }
 
 }  // namespace
+}  // namespace setup
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR rawCommandLine, int) {
+  using namespace setup;
   // First of all: libraries load from the system folder only, never from the folder the setup
   // was downloaded to or the working folder, where anyone could have put a library of a
   // system name.

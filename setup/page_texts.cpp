@@ -5,6 +5,8 @@
 #include "ui/page.h"
 #include "ui/palette.h"
 
+namespace setup {
+
 namespace {
 
 PageText Heading(const std::wstring& text, COLORREF colour, int gapAfter) { return {text, 24, true, colour, gapAfter}; }
@@ -101,3 +103,5 @@ std::wstring FailureText(bool removeMode, int result) {
 PageContents SetupPageContents(bool removeMode, int state, int result, const FoundSoftware& found) {
   return removeMode ? RemoveContents(state, result) : InstallContents(state, result, found);
 }
+
+}  // namespace setup

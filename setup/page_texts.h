@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace setup {
+
 enum SetupState : int { Offer = 0, Working = 1, Done = 2, Failed = 3 };
 
 // One paragraph of the page, with the gap added below it.
@@ -44,3 +46,5 @@ inline constexpr int kCancelButton = 2;
 inline constexpr int kStartLauncherButton = 3;
 inline constexpr int kCloseButton = 4;
 inline constexpr int kGetSteamButton = 5;
+
+}  // namespace setup

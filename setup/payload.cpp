@@ -4,6 +4,8 @@
 
 #include "shared/files.h"
 
+namespace setup {
+
 bool ExtractResource(int id, const std::wstring& path) {
   HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(10) /* RT_RCDATA */);
   if (!found) return false;
@@ -26,3 +28,5 @@ bool ExtractReplacing(int id, const std::wstring& target) {
   MoveFileExW(old.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
   return MoveFileExW(fresh.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
+
+}  // namespace setup

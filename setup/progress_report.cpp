@@ -5,6 +5,8 @@
 #include "shared/handles.h"
 #include "ui/page.h"
 
+namespace setup {
+
 namespace {
 
 DWORD ParentProcessId() {
@@ -37,3 +39,5 @@ HWND StartingSetupPage(bool removal) {
   }
   return nullptr;
 }
+
+}  // namespace setup

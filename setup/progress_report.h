@@ -7,6 +7,8 @@
 
 #include "setup/job_progress.h"
 
+namespace setup {
+
 // Posted to the page's window: wParam is the JobStep begun, lParam 1 when the platform's
 // installer (or uninstaller) is part of the job, else 0.
 inline constexpr UINT kJobStepMessage = WM_APP + 2;
@@ -17,3 +19,5 @@ void ReportStep(HWND page, JobStep step, bool platformProgram);
 // The window of the setup page (install or removal, by `removal`) of the process that started
 // this one; null when that process shows none, as for a run from a command line or a script.
 HWND StartingSetupPage(bool removal);
+
+}  // namespace setup

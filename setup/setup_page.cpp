@@ -19,6 +19,8 @@
 #include "ui/dpi.h"
 #include "ui/layout_cursor.h"
 
+namespace setup {
+
 namespace {
 
 constexpr int kMargin = 32;
@@ -160,3 +162,5 @@ void RunSetupJob(HWND window, const std::wstring& command, bool removeMode) {
   }
   PostMessageW(window, kJobDoneMessage, static_cast<WPARAM>(code), 0);
 }
+
+}  // namespace setup

@@ -8,6 +8,8 @@
 #include "setup/page_texts.h"
 #include "ui/page.h"
 
+namespace setup {
+
 // Posted by the worker to the page's window: wParam is the job's result code.
 inline constexpr UINT kJobDoneMessage = WM_APP + 1;
 // While a job runs, the bar moves on this timer's ticks as well as on each step reported.
@@ -43,3 +45,5 @@ class SetupPage : public ui::Page {
 // What the worker thread does: the job here when this process is elevated (with COM set up for
 // the thread), else in an elevated copy; then the result is posted to `window`.
 void RunSetupJob(HWND window, const std::wstring& command, bool removeMode);
+
+}  // namespace setup

@@ -20,6 +20,8 @@
 #include "shared/registry.h"
 #include "shared/settings.h"
 
+namespace setup {
+
 namespace {
 
 constexpr DWORD kPlatformUninstallTimeoutMs = 600000;
@@ -111,3 +113,5 @@ void DoUninstall(HWND progressPage) {
   WriteLog(L"uninstall: done");
   ReportStep(progressPage, JobStep::Finished, platform);
 }
+
+}  // namespace setup

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace setup {
+
 // With a setup page's window, the steps are reported to it as they begin.
 void DoUninstall(HWND progressPage = nullptr);
 
@@ -21,3 +23,5 @@ struct SplitCommand {
   std::wstring arguments;
 };
 SplitCommand SplitUninstallCommand(const std::wstring& commandLine);
+
+}  // namespace setup

@@ -14,6 +14,8 @@
 #include "setup/arguments.h"
 #include "setup/command_line.h"
 
+using namespace setup;  // the setup program's code under test
+
 namespace {
 
 wchar_t AsciiLower(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; }

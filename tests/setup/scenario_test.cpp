@@ -40,6 +40,8 @@
 #include "tests/ui/window_fixture.h"
 #include "ui/drawing.h"
 
+using namespace setup;  // the setup program's code under test
+
 namespace {
 
 using namespace setup_testing;

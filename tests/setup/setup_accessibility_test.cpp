@@ -20,6 +20,8 @@
 #include "ui/dpi.h"
 #include "ui/palette.h"
 
+using namespace setup;  // the setup program's code under test
+
 namespace {
 
 using testing_support::Child;

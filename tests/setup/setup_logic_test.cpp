@@ -25,6 +25,8 @@
 #include "ui/page.h"
 #include "velmora_version.h"
 
+using namespace setup;  // the setup program's code under test
+
 namespace {
 
 TEST(SetupCommandLine, OptionsAreWholeArgumentsInAnyCaseAndPosition) {
