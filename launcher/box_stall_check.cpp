@@ -7,6 +7,8 @@
 #include "shared/paths.h"
 #include "shared/steam.h"
 
+namespace launcher {
+
 StallCheck CheckBoxSteamStall(int n) {
   const std::wstring root = BoxRootFolder(BoxName(n));
   const std::wstring steam = SteamFolder();
@@ -16,3 +18,5 @@ StallCheck CheckBoxSteamStall(int n) {
   return CheckSteamLogsForStall(MapIntoBox(root, steam + L"\\logs\\console_log.txt", profile),
                                 MapIntoBox(root, steam + L"\\logs\\service_log.txt", profile));
 }
+
+}  // namespace launcher

@@ -8,6 +8,8 @@
 
 #include "shared/settings.h"  // kMaxCharacters
 
+namespace launcher {
+
 struct CharacterState {
   DWORD gameProcessId = 0;
   uint64_t startDeadline = 0;   // a start is under way and fails at this time
@@ -40,3 +42,5 @@ inline constexpr uint64_t kDeadlineDivisor = 1;
 // A start fails after three minutes; Steam's pop-ups are dealt with for five.
 inline constexpr uint64_t kStartTimeMs = 180000 / kDeadlineDivisor;
 inline constexpr uint64_t kPromptTimeMs = 300000 / kDeadlineDivisor;
+
+}  // namespace launcher

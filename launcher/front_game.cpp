@@ -3,6 +3,8 @@
 #include "launcher/launcher_page.h"
 #include "shared/log.h"
 
+namespace launcher {
+
 namespace {
 
 // EcoQoS: Windows may run the process's threads slower and on efficient cores. A control mask of
@@ -77,3 +79,5 @@ void Launcher::UpdateGamePriorities() {
   if (!settings.frontGameFullSpeed && !anyLowered) return;
   loweredGames.Update(settings.frontGameFullSpeed, games, settings.characterCount, ForegroundProcessId());
 }
+
+}  // namespace launcher

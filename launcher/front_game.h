@@ -11,6 +11,8 @@
 #include "launcher/front_game_rule.h"
 #include "shared/handles.h"
 
+namespace launcher {
+
 // The games this launcher lowered, each held open so that the priority goes back to exactly
 // that process and never to a later one that reuses its id.
 class LoweredGames {
@@ -40,3 +42,5 @@ class LoweredGames {
 
 // The process that owns the foreground window; 0 when there is none.
 DWORD ForegroundProcessId();
+
+}  // namespace launcher

@@ -12,6 +12,8 @@
 #include "shared/shortcut_names.h"
 #include "ui/com.h"
 
+namespace launcher {
+
 namespace {
 
 // A task of the jump list: a shell link whose title the taskbar shows.
@@ -59,3 +61,5 @@ void UpdateJumpList(const Settings& settings, const std::wstring& launcherPath) 
   list.Get()->AbortList();
   WriteLog(L"the jump list could not be updated");
 }
+
+}  // namespace launcher

@@ -6,6 +6,10 @@
 
 #include "shared/settings.h"
 
+namespace launcher {
+
 // Replaces the jump list's tasks. Where the system offers no jump list the call does nothing;
 // it never shows anything to the user. COM must be initialised on the calling thread.
 void UpdateJumpList(const Settings& settings, const std::wstring& launcherPath);
+
+}  // namespace launcher

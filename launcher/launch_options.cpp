@@ -5,6 +5,8 @@
 
 #include "shared/handles.h"
 
+namespace launcher {
+
 namespace {
 
 // The arguments after the program's own path.
@@ -57,3 +59,5 @@ std::wstring PlayCharacterProblem(int n, int characterCount) {
 std::wstring RefusedPlayLogLine(const std::wstring& problem) {
   return L"--play refused: " + problem + L"; nobody is started";
 }
+
+}  // namespace launcher

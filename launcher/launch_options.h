@@ -7,6 +7,8 @@
 
 #include "launcher/character_state.h"
 
+namespace launcher {
+
 inline constexpr wchar_t kPrepareBoxOption[] = L"--prepare-box";
 
 // Whether the process's whole command line (its program first, as GetCommandLineW gives it)
@@ -32,3 +34,5 @@ PlayRequest ParsePlayRequest(const std::wstring& commandLine);
 std::wstring PlayCharacterProblem(int n, int characterCount);
 // The log line of a refused request.
 std::wstring RefusedPlayLogLine(const std::wstring& problem);
+
+}  // namespace launcher

@@ -8,6 +8,8 @@
 #include "ui/message_page.h"
 #include "ui/palette.h"
 
+namespace launcher {
+
 int Launcher::Layout(int width) {
   const auto S = [this](int value) { return ui::Scale(value, dpi); };
   const int k = settings.characterCount;
@@ -148,9 +150,11 @@ void Launcher::ArrangeGameWindows() {
     windowTracks[n].gameProcessId = game;
     windows.emplace_back(n, window);
   }
-  ::ArrangeGameWindows(windows, windowTracks.data());
+  launcher::ArrangeGameWindows(windows, windowTracks.data());
 }
 
 void Launcher::ShowHelp() {
   ui::ShowMessage(hwnd, L"How it works", HelpBody(settings.names[1], settings.names[2]), {L"OK"}, false);
 }
+
+}  // namespace launcher

@@ -16,6 +16,8 @@
 #include "shared/settings.h"
 #include "ui/page.h"
 
+namespace launcher {
+
 inline constexpr wchar_t kLauncherTitle[] = L"Velmora Chronicles - Velmora Dodududi";
 
 enum LauncherButton : int {
@@ -109,3 +111,5 @@ class Launcher : public ui::Page {
   // `boxes`, while the window answers.
   void RunBoxWait(const std::vector<int>& boxes, const std::function<void()>& work);
 };
+
+}  // namespace launcher

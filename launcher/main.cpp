@@ -16,6 +16,7 @@
 #include "shared/log.h"
 #include "ui/app.h"
 
+namespace launcher {
 namespace {
 
 constexpr wchar_t kLauncherMutex[] = L"VelmoraDodududi.Launcher";
@@ -78,8 +79,10 @@ int RunLauncherWindow(HINSTANCE instance, const PlayRequest& play) {
 }
 
 }  // namespace
+}  // namespace launcher
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  using namespace launcher;
   if (IsPrepareBoxRun(GetCommandLineW())) return PrepareBox();
   if (IsReportRun(GetCommandLineW())) return RunReportCommand();
   return RunLauncherWindow(instance, ParsePlayRequest(GetCommandLineW()));

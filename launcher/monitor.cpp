@@ -24,6 +24,8 @@
 #include "shared/vdf.h"
 #include "ui/message_page.h"
 
+namespace launcher {
+
 namespace {
 
 constexpr uint64_t kCloseSteamAfterMs = 20000;
@@ -268,3 +270,5 @@ void Launcher::RunMonitorPass(bool forceRelayout, uint64_t now, PassFollowUps& f
 
   if (relayout) Relayout();
 }
+
+}  // namespace launcher

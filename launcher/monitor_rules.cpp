@@ -2,6 +2,8 @@
 
 #include "shared/box_names.h"
 
+namespace launcher {
+
 GameTable BuildGameTable(const std::vector<GameProcess>& games) {
   GameTable table{};
   for (const GameProcess& game : games) {
@@ -37,3 +39,5 @@ LPARAM ServiceErrorCancelPoint(int clientWidth, int clientHeight) {
   const int y = clientHeight * 776 / 1000;
   return static_cast<LPARAM>(static_cast<WORD>(x)) | (static_cast<LPARAM>(static_cast<WORD>(y)) << 16);
 }
+
+}  // namespace launcher

@@ -11,6 +11,8 @@
 
 #include "launcher/character_state.h"
 
+namespace launcher {
+
 inline constexpr wchar_t kGameTitlePrefix[] = L"Velmora Chronicles - ";
 
 // One running game process and the box it runs in (empty outside every box).
@@ -37,3 +39,5 @@ bool HasElapsed(uint64_t since, uint64_t now, uint64_t duration);
 
 // The mouse lParam for the Cancel button of "Steam Service Error" in a client area of this size.
 LPARAM ServiceErrorCancelPoint(int clientWidth, int clientHeight);
+
+}  // namespace launcher

@@ -4,6 +4,8 @@
 #include "ui/layout_cursor.h"
 #include "ui/palette.h"
 
+namespace launcher {
+
 namespace {
 
 // Design sizes at 96 DPI.
@@ -115,3 +117,5 @@ bool RunOptionsPage(HWND owner, Settings& settings, const OptionActions& actions
   if (page.accepted) settings = page.settings;
   return page.accepted;
 }
+
+}  // namespace launcher

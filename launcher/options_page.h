@@ -11,6 +11,8 @@
 #include "shared/settings.h"
 #include "ui/page.h"
 
+namespace launcher {
+
 inline constexpr wchar_t kOptionsPageTitle[] = L"More options";
 // Wide enough for the longest switch label, ticked and with its ": ON", on one line.
 inline constexpr int kOptionsPageWidth = 760;
@@ -47,3 +49,5 @@ std::wstring SwitchLabel(const std::wstring& text, bool on);
 // Runs the options page modally over `owner` on a copy of `settings`; true when the user chose
 // OK, with `settings` then holding the switches as the user left them.
 bool RunOptionsPage(HWND owner, Settings& settings, const OptionActions& actions);
+
+}  // namespace launcher

@@ -9,6 +9,8 @@
 #include "shared/handles.h"
 #include "shared/log.h"
 
+namespace launcher {
+
 namespace {
 
 // A pass ends every wait at the cap at the latest. The bound is for passes held up (a nested
@@ -76,3 +78,5 @@ void Launcher::LeavePacedWait() {
   pacedWait.left = true;
   SetEvent(pacedWait.due);
 }
+
+}  // namespace launcher

@@ -2,6 +2,8 @@
 
 #include "launcher/monitor_rules.h"
 
+namespace launcher {
+
 PaceVerdict NextStartVerdict(const PreviousStart& previous, uint64_t now) {
   if (!HasElapsed(previous.startedAt, now, kPacedStartGapMs)) return PaceVerdict::Wait;
   if (previous.windowUp) return PaceVerdict::WindowUp;
@@ -23,3 +25,5 @@ std::wstring PaceVerdictReason(PaceVerdict verdict) {
   }
   return L"still waiting";
 }
+
+}  // namespace launcher

@@ -7,6 +7,8 @@
 
 #include "launcher/character_state.h"
 
+namespace launcher {
+
 // However fast a game window comes up, the next start waits this long after the previous one:
 // two Steams starting in the same seconds slow each other down.
 inline constexpr uint64_t kPacedStartGapMs = 10000 / kDeadlineDivisor;
@@ -34,3 +36,5 @@ PaceVerdict NextStartVerdict(const PreviousStart& previous, uint64_t now);
 std::wstring PacedWaitStatus(const std::wstring& nextName, const std::wstring& previousName);
 // Why the wait ended, for the log: what became of the previous character's start.
 std::wstring PaceVerdictReason(PaceVerdict verdict);
+
+}  // namespace launcher

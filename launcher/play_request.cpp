@@ -10,6 +10,8 @@
 #include "shared/log.h"
 #include "ui/page.h"
 
+namespace launcher {
+
 namespace {
 
 // Marks the launcher's own requests among whatever else may come as WM_COPYDATA.
@@ -104,3 +106,5 @@ void Launcher::PlayRequested(int n) {
   WriteLog(L"--play " + std::to_wstring(n) + L": starting character " + std::to_wstring(n));
   OnButton(kCharacterButtonBase + n);
 }
+
+}  // namespace launcher

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+namespace launcher {
+
 // The running launcher's window, when it belongs to this user in this session: a window of
 // that class and title made by anyone else gets no request.
 HWND FindOwnLauncherWindow();
@@ -13,3 +15,5 @@ bool HandPlayRequest(HWND launcherWindow, int n);
 int ReadPlayRequest(const COPYDATASTRUCT* data);
 // What the launcher's window posts itself to start the character after answering the sender.
 inline constexpr UINT kPlayRequestMessage = WM_APP + 21;
+
+}  // namespace launcher

@@ -8,8 +8,12 @@
 #include "shared/character_shortcuts.h"
 #include "shared/paths.h"
 
+namespace launcher {
+
 void Launcher::RefreshPlayShortcuts() {
   const std::wstring self = OwnExePath();
   SyncCharacterShortcuts(KnownFolder(FOLDERID_Desktop), settings, self);
   UpdateJumpList(settings, self);
 }
+
+}  // namespace launcher

@@ -25,6 +25,8 @@
 #include "ui/dpi.h"
 #include "ui/message_page.h"
 
+namespace launcher {
+
 namespace {
 
 // The uninstaller removes boxes 2 to 9 for the same reason: an older count may have left them.
@@ -350,3 +352,5 @@ void MakeProblemReportOver(HWND owner) {
                       L"Steam sign-in, and Steam account names in it read account-1, account-2 and so on.",
                   {}, false);
 }
+
+}  // namespace launcher

@@ -8,6 +8,8 @@
 
 #include <string>
 
+namespace launcher {
+
 // Gathers everything and writes the zip to the desktop; its full path, or empty when it could
 // not be written. Blocks on the platform's settings tool: never call it on a window's thread.
 std::wstring MakeProblemReport();
@@ -22,3 +24,5 @@ int RunReportCommand();
 // "Make a problem report": makes it off the window's thread while `owner` answers, then says
 // over `owner` where the file is.
 void MakeProblemReportOver(HWND owner);
+
+}  // namespace launcher

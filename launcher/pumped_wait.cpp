@@ -4,6 +4,8 @@
 
 #include "shared/handles.h"
 
+namespace launcher {
+
 namespace {
 
 DWORD WINAPI RunWork(void* parameter) {
@@ -43,3 +45,5 @@ void RunWhilePumping(const std::function<void()>& work) {
   }
   if (quit) PostQuitMessage(static_cast<int>(quitCode));
 }
+
+}  // namespace launcher

@@ -4,7 +4,11 @@
 
 #include <functional>
 
+namespace launcher {
+
 // Runs `work` on a thread of its own and dispatches this thread's messages until it ends. A
 // WM_QUIT seen meanwhile is posted again once the work is over. When no thread can be started
 // the work runs here, as it would without the pump.
 void RunWhilePumping(const std::function<void()>& work);
+
+}  // namespace launcher

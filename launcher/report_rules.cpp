@@ -3,6 +3,8 @@
 #include <cwchar>
 #include <cwctype>
 
+namespace launcher {
+
 namespace {
 
 wchar_t Lower(wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); }
@@ -82,3 +84,5 @@ std::wstring HideAccountNames(const std::wstring& text, const std::vector<std::w
   }
   return out;
 }
+
+}  // namespace launcher

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace launcher {
+
 // How much of the end of a log the report keeps: the launcher's own log, and each Steam log.
 inline constexpr uint64_t kReportLauncherLogBytes = 2 * 1024 * 1024;
 inline constexpr uint64_t kReportSteamLogBytes = 256 * 1024;
@@ -42,3 +44,5 @@ std::vector<std::wstring> DistinctAccountNames(const std::vector<std::wstring>& 
 // `text` with every occurrence of an account name, in any case, replaced by its alias. Where
 // names overlap, the longest one at a place wins, so "ann.smith" is not cut after "ann".
 std::wstring HideAccountNames(const std::wstring& text, const std::vector<std::wstring>& accounts);
+
+}  // namespace launcher

@@ -1,5 +1,7 @@
 #include "launcher/roster_layout.h"
 
+namespace launcher {
+
 RosterMetrics RosterMetricsFor(int k) {
   RosterMetrics m;
   m.quarterBanner = k <= 3;  // keeps the banner picture's 4:1 shape while there is room
@@ -18,3 +20,5 @@ RosterMetrics RosterMetricsFor(int k) {
   m.showAddButton = k != 6;
   return m;
 }
+
+}  // namespace launcher

@@ -1,4 +1,7 @@
 #pragma once
+
+namespace launcher {
+
 // The launcher page's geometry for a number of characters, at 96 DPI (the page scales it).
 
 struct RosterMetrics {
@@ -11,3 +14,5 @@ struct RosterMetrics {
 };
 
 RosterMetrics RosterMetricsFor(int characterCount);
+
+}  // namespace launcher

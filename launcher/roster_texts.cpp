@@ -2,6 +2,8 @@
 
 #include "ui/page.h"
 
+namespace launcher {
+
 ButtonCaption CharacterCaption(const CharacterState& state, int number, const std::wstring& name) {
   switch (DisplayStateOf(state)) {
     case DisplayState::Playing:
@@ -51,3 +53,5 @@ std::wstring HelpBody(const std::wstring& firstName, const std::wstring& secondN
          L"\u2022 Still stuck: restart the computer, then press Play again.\n\n"
          L"Game rule: during game events, at most two accounts may be logged in at the same time.";
 }
+
+}  // namespace launcher

@@ -6,6 +6,8 @@
 
 #include "launcher/character_state.h"
 
+namespace launcher {
+
 struct ButtonCaption {
   std::wstring label;
   std::wstring sublabel;
@@ -19,3 +21,5 @@ std::wstring AddCharacterHeading(int number);
 std::wstring AddCharacterBody(int number);
 std::wstring AddedStatus(const std::wstring& name);
 std::wstring HelpBody(const std::wstring& firstName, const std::wstring& secondName);
+
+}  // namespace launcher

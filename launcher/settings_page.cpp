@@ -14,6 +14,8 @@
 #include "ui/message_page.h"
 #include "ui/palette.h"
 
+namespace launcher {
+
 namespace {
 
 // Design sizes at 96 DPI.
@@ -219,3 +221,5 @@ void Launcher::OpenNamesPage() {
   statusText = NamesSavedStatus(!page.signedOut.empty());
   Relayout();
 }
+
+}  // namespace launcher

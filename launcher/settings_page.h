@@ -13,6 +13,8 @@
 #include "shared/settings.h"
 #include "ui/page.h"
 
+namespace launcher {
+
 inline constexpr wchar_t kNamesPageTitle[] = L"Names and characters";
 
 enum SettingsButton : int {
@@ -49,3 +51,5 @@ class SettingsPage : public ui::Page {
 std::wstring CloseSteamOptionLabel(bool on);
 // The launcher's status line after the names page ended with changes.
 std::wstring NamesSavedStatus(bool anySignedOut);
+
+}  // namespace launcher

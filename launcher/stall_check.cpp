@@ -6,6 +6,8 @@
 #include "shared/handles.h"
 #include "shared/text.h"
 
+namespace launcher {
+
 namespace {
 
 constexpr DWORD kTailBytes = 65536;
@@ -50,3 +52,5 @@ StallCheck CheckSteamLogsForStall(const std::wstring& consoleLog, const std::wst
   const std::vector<int64_t> times = ServiceLogTimes(ReadFileTail(serviceLog));
   return {true, ServiceLogShowsStall(times, CivilSecondsOf(utc), CivilSecondsOf(nowUtc))};
 }
+
+}  // namespace launcher

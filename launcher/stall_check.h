@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace launcher {
+
 struct StallCheck {
   bool waiting = false;  // the last console-log report about the game is such a wait
   bool stalled = false;  // waiting, and the service log paused and then fell quiet
@@ -18,3 +20,5 @@ StallCheck CheckSteamLogsForStall(const std::wstring& consoleLog, const std::wst
 
 // The check on the logs of the Steam inside the box of character n (2 to 6).
 StallCheck CheckBoxSteamStall(int n);
+
+}  // namespace launcher

@@ -3,6 +3,8 @@
 #include <array>
 #include <string_view>
 
+namespace launcher {
+
 namespace {
 
 constexpr std::wstring_view kGameActionNeedle = L"GameAction [AppID 604118,";
@@ -111,3 +113,5 @@ bool ServiceLogShowsStall(const std::vector<int64_t>& times, int64_t reportTime,
   }
   return gap && now - times.back() > kLongestServiceQuiet;
 }
+
+}  // namespace launcher

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace launcher {
+
 // The last console-log line about the game, with its local date and time.
 struct GameActionEntry {
   bool found = false;
@@ -33,3 +35,5 @@ std::vector<int64_t> ServiceLogTimes(const std::wstring& text);
 // True when the service logged after `reportTime` with a pause of more than 3 seconds (or its
 // whole log lies after the report) and has then been quiet for more than 11 seconds at `now`.
 bool ServiceLogShowsStall(const std::vector<int64_t>& times, int64_t reportTime, int64_t now);
+
+}  // namespace launcher

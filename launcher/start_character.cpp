@@ -23,6 +23,8 @@
 #include "shared/text.h"
 #include "ui/message_page.h"
 
+namespace launcher {
+
 namespace {
 
 constexpr DWORD kPrepareBoxTimeoutMs = 60000;
@@ -168,3 +170,5 @@ bool Launcher::StartCharacter(int n) {
   Relayout();
   return true;
 }
+
+}  // namespace launcher

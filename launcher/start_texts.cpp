@@ -1,5 +1,7 @@
 #include "launcher/start_texts.h"
 
+namespace launcher {
+
 StartMessage SteamMissingMessage() {
   return {L"Steam is not installed",
           L"Velmora Chronicles plays through Steam, and Steam is not on this computer yet.\n\nInstall Steam from its "
@@ -62,3 +64,5 @@ std::wstring BoxSettingUpStatus(const std::wstring& name) {
 std::wstring BoxReadyingStatus(const std::wstring& name) {
   return L"Starting " + name + L"... making its Steam ready. This takes up to a minute, the first time only.";
 }
+
+}  // namespace launcher

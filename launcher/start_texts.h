@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace launcher {
+
 struct StartMessage {
   std::wstring heading;
   std::wstring body;
@@ -24,3 +26,5 @@ std::wstring StartingStatus(const std::wstring& name);
 // Shown while a box character's start waits on the platform's programs.
 std::wstring BoxSettingUpStatus(const std::wstring& name);
 std::wstring BoxReadyingStatus(const std::wstring& name);
+
+}  // namespace launcher

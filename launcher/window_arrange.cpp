@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace launcher {
+
 GridShape GridFor(int count) {
   if (count <= 1) return {1, 1};
   if (count == 2) return {2, 1};
@@ -39,3 +41,5 @@ std::vector<RECT> ArrangeWindows(std::vector<RECT> workAreas, int count) {
   }
   return places;
 }
+
+}  // namespace launcher

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+namespace launcher {
+
 // Columns and rows of the grid that holds `count` windows on one monitor.
 struct GridShape {
   int columns = 1;
@@ -22,3 +24,5 @@ GridShape GridFor(int count);
 // ones taking one more where it does not divide. The rectangles never overlap and stay inside
 // the work areas. Empty when there is no work area or nothing to place.
 std::vector<RECT> ArrangeWindows(std::vector<RECT> workAreas, int count);
+
+}  // namespace launcher

@@ -3,6 +3,8 @@
 #include <array>
 #include <cwchar>
 
+namespace launcher {
+
 namespace {
 
 // Window coordinates on Windows fit in 16 signed bits; anything beyond comes from a damaged file.
@@ -103,3 +105,5 @@ bool IsFullScreenWindow(LONG_PTR style, const RECT& window, const RECT& monitor)
   return !framed && window.left <= monitor.left && window.top <= monitor.top && window.right >= monitor.right &&
          window.bottom >= monitor.bottom;
 }
+
+}  // namespace launcher

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace launcher {
+
 // Where a game window was: its normal (not maximised) rectangle in screen pixels, whether it
 // was maximised, and the rectangle of the monitor it was on, which names that monitor.
 struct WindowPlace {
@@ -38,3 +40,5 @@ WindowPlace WithKnownNormal(const WindowPlace& now, const std::optional<WindowPl
 // Whether a window is the game's full screen: it has no frame and covers its whole monitor.
 // Such a window is the player's choice and is never moved or noted.
 bool IsFullScreenWindow(LONG_PTR style, const RECT& window, const RECT& monitor);
+
+}  // namespace launcher

@@ -6,6 +6,8 @@
 #include "shared/log.h"
 #include "shared/settings.h"
 
+namespace launcher {
+
 namespace {
 
 // The game and the launcher may see different pixels: a game that is not DPI aware gets scaled
@@ -216,3 +218,5 @@ int ArrangeGameWindows(const std::vector<std::pair<int, HWND>>& windows, GameWin
   WriteLog(L"arranged " + std::to_wstring(places.size()) + L" game windows");
   return static_cast<int>(places.size());
 }
+
+}  // namespace launcher

@@ -13,6 +13,8 @@
 
 #include "launcher/window_place_rules.h"
 
+namespace launcher {
+
 inline constexpr wchar_t kWindowPlacesSection[] = L"WindowPlaces";
 
 // What the launcher knows of one character's game window during one game.
@@ -48,3 +50,5 @@ void FollowGameWindow(GameWindowTrack& track, int n, DWORD game, HWND shown, boo
 // Lays the windows out without overlap (window_arrange) in the order given, character numbers
 // with their windows, and notes the places given as the player's own. Returns how many moved.
 int ArrangeGameWindows(const std::vector<std::pair<int, HWND>>& windows, GameWindowTrack* tracks);
+
+}  // namespace launcher

@@ -5,6 +5,8 @@
 #include "launcher/monitor_rules.h"
 #include "shared/box_names.h"
 
+namespace launcher {
+
 namespace {
 
 std::wstring ClassNameOf(HWND window, int capacity) {
@@ -81,3 +83,5 @@ void BringWindowToFront(HWND window) {
   if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
   SetForegroundWindow(window);
 }
+
+}  // namespace launcher

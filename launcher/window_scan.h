@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace launcher {
+
 struct BoxedWindow {
   HWND hwnd = nullptr;
   std::wstring boxName;  // as written in the window's class name
@@ -21,3 +23,5 @@ std::vector<BoxedWindow> ListBoxedWindows();
 HWND FindSteamSignInWindow();
 // Restores a minimised window and brings it to the foreground; nothing for null.
 void BringWindowToFront(HWND window);
+
+}  // namespace launcher

@@ -18,6 +18,8 @@
 #include "tests/launcher/stand_in_world.h"
 #include "ui/app.h"
 
+using namespace launcher;  // the launcher's code under test
+
 namespace {
 
 using launcher_testing::StandInWorld;

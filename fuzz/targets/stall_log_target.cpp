@@ -7,6 +7,8 @@
 #include "launcher/stall_log_parse.h"
 #include "shared/text.h"
 
+using namespace launcher;  // the launcher's code under test
+
 namespace {
 
 constexpr std::wstring_view kNeedle = L"GameAction [AppID 604118,";

@@ -30,6 +30,8 @@
 #include "tests/launcher/stand_in_world.h"
 #include "tests/support/scratch.h"
 
+using namespace launcher;  // the launcher's code under test
+
 namespace {
 
 using namespace launcher_testing;

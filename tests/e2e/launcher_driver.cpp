@@ -15,6 +15,8 @@
 #include "ui/gdi.h"
 #include "ui/message_page.h"
 
+using namespace launcher;  // the launcher's code under test
+
 namespace e2e {
 
 namespace {

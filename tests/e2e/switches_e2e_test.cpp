@@ -27,6 +27,8 @@
 #include "tests/e2e/launcher_driver.h"
 #include "tests/launcher/stand_in_world.h"
 
+using namespace launcher;  // the launcher's code under test
+
 namespace {
 
 using namespace launcher_testing;

@@ -4,6 +4,8 @@
 
 #include "launcher/front_game_rule.h"
 
+using namespace launcher;  // the launcher's code under test
+
 namespace {
 
 TEST(GamePriorityChange, LowersOnlyTiedGamesBehindAndGivesBackEverythingElse) {

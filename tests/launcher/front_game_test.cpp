@@ -7,6 +7,8 @@
 #include "shared/handles.h"
 #include "tests/launcher/stand_in_world.h"
 
+using namespace launcher;  // the launcher's code under test
+
 namespace {
 
 using namespace launcher_testing;

@@ -5,6 +5,8 @@
 #include "launcher/launch_options.h"
 #include "shared/text.h"
 
+using namespace launcher;  // the launcher's code under test
+
 namespace {
 
 TEST(IsPrepareBoxRun, OnlyTheOptionAsAnArgumentOfItsOwn) {

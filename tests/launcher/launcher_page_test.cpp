@@ -9,6 +9,8 @@
 #include "tests/ui/window_fixture.h"
 #include "ui/dpi.h"
 
+using namespace launcher;  // the launcher's code under test
+
 namespace {
 
 using launcher_testing::MessageDuring;

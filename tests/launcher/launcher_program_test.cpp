@@ -21,6 +21,8 @@
 #include "tests/launcher/stand_in_world.h"
 #include "ui/page.h"
 
+using namespace launcher;  // the launcher's code under test
+
 namespace {
 
 using launcher_testing::EndProcess;

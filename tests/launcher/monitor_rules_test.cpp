@@ -4,6 +4,8 @@
 
 #include "launcher/monitor_rules.h"
 
+using namespace launcher;  // the launcher's code under test
+
 namespace {
 
 TEST(HasElapsed, CountsFromTheStoredTimeAndNeverWraps) {

@@ -20,6 +20,8 @@
 #include "tests/launcher/stand_in_world.h"
 #include "ui/message_page.h"
 
+using namespace launcher;  // the launcher's code under test
+
 namespace {
 
 using namespace launcher_testing;

@@ -21,6 +21,8 @@
 #include "ui/gdi.h"
 #include "ui/message_page.h"
 
+using namespace launcher;  // the launcher's code under test
+
 namespace {
 
 using namespace launcher_testing;

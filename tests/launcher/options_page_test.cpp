@@ -14,6 +14,8 @@
 #include "tests/ui/window_fixture.h"
 #include "ui/page.h"
 
+using namespace launcher;  // the launcher's code under test
+
 namespace {
 
 using namespace launcher_testing;

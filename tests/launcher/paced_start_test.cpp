@@ -4,6 +4,8 @@
 
 #include "launcher/paced_start.h"
 
+using namespace launcher;  // the launcher's code under test
+
 namespace {
 
 constexpr uint64_t kStart = 1000000;

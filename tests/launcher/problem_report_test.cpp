@@ -25,6 +25,8 @@
 #include "tests/support/scratch.h"
 #include "tests/support/zip_reader.h"
 
+using namespace launcher;  // the launcher's code under test
+
 namespace {
 
 // What must never leave the computer, planted where Steam keeps such things.

@@ -14,6 +14,8 @@
 #include "tests/ui/window_fixture.h"
 #include "ui/app.h"
 
+using namespace launcher;  // the launcher's code under test
+
 namespace {
 
 using launcher_testing::MessageDuring;

@@ -5,6 +5,8 @@
 #include "launcher/problem_report.h"
 #include "shared/text.h"
 
+using namespace launcher;  // the launcher's code under test
+
 namespace {
 
 TEST(IsReportRun, OnlyTheOptionAsAnArgumentOfItsOwn) {

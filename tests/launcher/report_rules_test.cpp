@@ -8,6 +8,8 @@
 
 #include "launcher/report_rules.h"
 
+using namespace launcher;  // the launcher's code under test
+
 namespace {
 
 TEST(ReportFileName, CarriesTheDateAndTimeSoReportsSortAndNeverReplaceEachOther) {

@@ -19,6 +19,8 @@
 #include "tests/launcher/steam_log_lines.h"
 #include "tests/support/scratch.h"
 
+using namespace launcher;  // the launcher's code under test
+
 namespace {
 
 using testing_support::ScratchFolder;

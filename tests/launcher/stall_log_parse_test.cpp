@@ -2,6 +2,8 @@
 
 #include "launcher/stall_log_parse.h"
 
+using namespace launcher;  // the launcher's code under test
+
 namespace {
 
 TEST(CivilSeconds, KnownDates) {

@@ -16,6 +16,8 @@
 
 namespace launcher_testing {
 
+using namespace launcher;  // the launcher's code the tests drive
+
 inline constexpr wchar_t kUsualAccount[] = L"usual.account";
 
 // Installs the platform and Steam once per test program; removes them at the end.

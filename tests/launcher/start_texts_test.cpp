@@ -6,6 +6,8 @@
 #include "launcher/settings_page.h"
 #include "launcher/start_texts.h"
 
+using namespace launcher;  // the launcher's code under test
+
 namespace {
 
 struct Expected {

@@ -9,6 +9,8 @@
 #include "launcher/window_arrange.h"
 #include "launcher/window_place_rules.h"
 
+using namespace launcher;  // the launcher's code under test
+
 namespace {
 
 std::string Show(const RECT& r) {

@@ -20,6 +20,8 @@
 #include "tests/ui/window_fixture.h"
 #include "ui/dpi.h"
 
+using namespace launcher;  // the launcher's code under test
+
 namespace {
 
 using namespace launcher_testing;

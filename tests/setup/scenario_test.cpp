@@ -40,6 +40,8 @@
 #include "tests/ui/window_fixture.h"
 #include "ui/drawing.h"
 
+using namespace launcher;  // the launcher's code under test
+
 using namespace setup;  // the setup program's code under test
 
 namespace {

@@ -19,6 +19,8 @@
 #include "ui/com.h"
 #include "ui/message_page.h"
 
+using namespace launcher;  // the launcher's code under test
+
 namespace {
 
 using testing_support::Child;
