@@ -98,20 +98,6 @@ TEST(OptionsPage, ActionButtonsRunTheirActionAndKeepThePage) {
   EXPECT_FALSE(options.page.accepted);
 }
 
-// Runs `act` on the topmost page with `title` from a timer that the modal loops dispatch.
-std::vector<std::pair<const wchar_t*, std::function<void(HWND)>>> g_steps;
-
-void CALLBACK RunSteps(HWND, UINT, UINT_PTR, DWORD) {
-  if (g_steps.empty()) return;
-  HWND window = FindWindowW(ui::kPageClassName, g_steps.front().first);
-  if (!window) return;
-  auto step = std::move(g_steps.front().second);
-  g_steps.erase(g_steps.begin());
-  step(window);
-}
-
-ui::Page& PageOf(HWND window) { return *reinterpret_cast<ui::Page*>(GetWindowLongPtrW(window, GWLP_USERDATA)); }
-
 class OptionsFromNamesPage : public testing::Test {
  protected:
   void SetUp() override { DeleteFileW(SettingsFilePath().c_str()); }
@@ -133,7 +119,7 @@ TEST_F(OptionsFromNamesPage, OkThenSaveKeepsTheSwitchesCancelDropsThem) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     TestLauncher launcher(2);
-    g_steps = {
+    g_pageSteps = {
         {kNamesPageTitle, [](HWND names) { PageOf(names).OnButton(kMoreOptionsButton); }},
         {kOptionsPageTitle,
          [&](HWND options) {
@@ -143,10 +129,10 @@ TEST_F(OptionsFromNamesPage, OkThenSaveKeepsTheSwitchesCancelDropsThem) {
          }},
         {kNamesPageTitle, [&](HWND names) { PageOf(names).OnButton(c.namesEnd); }},
     };
-    const UINT_PTR timer = SetTimer(nullptr, 0, 100, RunSteps);
+    const UINT_PTR timer = SetTimer(nullptr, 0, 100, RunPageSteps);
     launcher.page.OpenNamesPage();
     KillTimer(nullptr, timer);
-    EXPECT_TRUE(g_steps.empty());
+    EXPECT_TRUE(g_pageSteps.empty());
     EXPECT_EQ(launcher.page.settings.frontGameFullSpeed, c.kept);
     EXPECT_EQ(launcher.page.settings.restoreWindowPlaces, !c.kept);
     EXPECT_EQ(LoadSettings().frontGameFullSpeed, c.kept);

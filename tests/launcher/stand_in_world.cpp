@@ -217,4 +217,17 @@ ShownMessage MessageDuring(const std::function<void()>& body, int choice) {
 
 std::wstring HeadingOfMessageDuring(const std::function<void()>& body) { return MessageDuring(body, -1).heading; }
 
+std::vector<std::pair<const wchar_t*, std::function<void(HWND)>>> g_pageSteps;
+
+void CALLBACK RunPageSteps(HWND, UINT, UINT_PTR, DWORD) {
+  if (g_pageSteps.empty()) return;
+  HWND window = FindWindowW(ui::kPageClassName, g_pageSteps.front().first);
+  if (!window) return;
+  auto step = std::move(g_pageSteps.front().second);
+  g_pageSteps.erase(g_pageSteps.begin());
+  step(window);
+}
+
+ui::Page& PageOf(HWND window) { return *reinterpret_cast<ui::Page*>(GetWindowLongPtrW(window, GWLP_USERDATA)); }
+
 }  // namespace launcher_testing

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "launcher/launcher_page.h"
@@ -71,5 +72,12 @@ struct ShownMessage {
 };
 ShownMessage MessageDuring(const std::function<void()>& body, int choice);
 std::wstring HeadingOfMessageDuring(const std::function<void()>& body);
+
+// Steps scripted for modal pages: RunPageSteps, set as a timer that the modal loops dispatch,
+// runs the first step on the page window with its title once that page is up.
+extern std::vector<std::pair<const wchar_t*, std::function<void(HWND)>>> g_pageSteps;
+void CALLBACK RunPageSteps(HWND, UINT, UINT_PTR, DWORD);
+// The page behind a page window.
+ui::Page& PageOf(HWND window);
 
 }  // namespace launcher_testing

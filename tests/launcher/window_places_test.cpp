@@ -271,20 +271,6 @@ TEST_F(WindowPlacesTest, ArrangingTwoFourAndSixGivesTheGrids) {
   }
 }
 
-// Runs each step on the topmost page with its title, from a timer the modal loops dispatch.
-std::vector<std::pair<const wchar_t*, std::function<void(HWND)>>> g_steps;
-
-void CALLBACK RunSteps(HWND, UINT, UINT_PTR, DWORD) {
-  if (g_steps.empty()) return;
-  HWND window = FindWindowW(ui::kPageClassName, g_steps.front().first);
-  if (!window) return;
-  auto step = std::move(g_steps.front().second);
-  g_steps.erase(g_steps.begin());
-  step(window);
-}
-
-ui::Page& PageOf(HWND window) { return *reinterpret_cast<ui::Page*>(GetWindowLongPtrW(window, GWLP_USERDATA)); }
-
 int FocusedId(const ui::Page& page) {
   return page.focus >= 0 && page.focus < static_cast<int>(page.buttons.size()) ? page.buttons[page.focus].id : -1;
 }
@@ -306,7 +292,7 @@ TEST_F(WindowPlacesTest, ArrangeButtonOfTheOptionsPageArrangesThePlayingCharacte
 
   bool readable = false;
   bool reached = false;
-  g_steps = {
+  g_pageSteps = {
       {kNamesPageTitle, [](HWND names) { PageOf(names).OnButton(kMoreOptionsButton); }},
       {kOptionsPageTitle,
        [&](HWND options) {
@@ -342,10 +328,10 @@ TEST_F(WindowPlacesTest, ArrangeButtonOfTheOptionsPageArrangesThePlayingCharacte
        }},
       {kNamesPageTitle, [](HWND names) { PageOf(names).OnButton(kCancelButton); }},
   };
-  const UINT_PTR timer = SetTimer(nullptr, 0, 100, RunSteps);
+  const UINT_PTR timer = SetTimer(nullptr, 0, 100, RunPageSteps);
   launcher.page.OpenNamesPage();
   KillTimer(nullptr, timer);
-  EXPECT_TRUE(g_steps.empty());
+  EXPECT_TRUE(g_pageSteps.empty());
   EXPECT_TRUE(readable) << "a reader finds the button, available, as a push button";
   EXPECT_TRUE(reached) << "Tab reaches the button";
 
