@@ -95,6 +95,48 @@ Settings LoadSettingsFrom(const std::wstring& path) {
   return settings;
 }
 
+namespace {
+
+// How long a save waits for other programs to let go of the settings file: readers hold it
+// for moments, and the launcher's window does not answer while it waits.
+constexpr int kReplaceAttempts = 20;
+constexpr DWORD kReplaceRetryMs = 50;
+
+// Writes every key of the record into one file through the profile functions, and asks them
+// to write out what they may still keep in memory. True when every write succeeded.
+bool WriteSettingsKeys(const Settings& settings, const std::wstring& file) {
+  bool written = WritePrivateProfileStringW(
+      kCharacters, L"Count", std::to_wstring(ClampCharacterCount(settings.characterCount)).c_str(), file.c_str());
+  for (int i = 1; i <= kMaxCharacters; ++i) {
+    const std::wstring name = CleanCharacterName(settings.names[i], i);
+    written = WritePrivateProfileStringW(kCharacters, NameKey(i).c_str(), name.c_str(), file.c_str()) && written;
+  }
+  written = WritePrivateProfileStringW(kOptions, L"CloseSteamAfterStart", settings.closeSteamAfterStart ? L"1" : L"0",
+                                       file.c_str()) &&
+            written;
+  for (const SwitchKey& sw : kSwitchKeys) {
+    written = WritePrivateProfileStringW(kOptions, sw.key, settings.*sw.field ? L"1" : L"0", file.c_str()) && written;
+  }
+  WritePrivateProfileStringW(nullptr, nullptr, nullptr, file.c_str());
+  return written;
+}
+
+// Moves the new file over the old one. Windows refuses the move while another program holds
+// the old file open without delete sharing, as the profile functions and most readers do; such
+// a reader lets go within moments, so the move is tried again for a short while.
+bool ReplaceWith(const std::wstring& next, const std::wstring& path) {
+  for (int attempt = 1;; ++attempt) {
+    if (MoveFileExW(next.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+    const DWORD error = GetLastError();
+    if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) || attempt == kReplaceAttempts) {
+      return false;
+    }
+    Sleep(kReplaceRetryMs);
+  }
+}
+
+}  // namespace
+
 void SaveSettings(const Settings& settings) {
   // The keys go into a copy next to the file, which then takes the file's place in one move:
   // a crash or power loss during the save leaves the old file or the new one, never one that
@@ -103,31 +145,21 @@ void SaveSettings(const Settings& settings) {
   const std::wstring path = SettingsFilePath();
   const std::wstring next = path + L".new";
   DeleteFileW(next.c_str());
-  if (!CopyFileW(path.c_str(), next.c_str(), FALSE)) return;
-
-  bool written = WritePrivateProfileStringW(
-      kCharacters, L"Count", std::to_wstring(ClampCharacterCount(settings.characterCount)).c_str(), next.c_str());
-  for (int i = 1; i <= kMaxCharacters; ++i) {
-    const std::wstring name = CleanCharacterName(settings.names[i], i);
-    written = WritePrivateProfileStringW(kCharacters, NameKey(i).c_str(), name.c_str(), next.c_str()) && written;
-  }
-  written = WritePrivateProfileStringW(kOptions, L"CloseSteamAfterStart", settings.closeSteamAfterStart ? L"1" : L"0",
-                                       next.c_str()) &&
-            written;
-  for (const SwitchKey& sw : kSwitchKeys) {
-    written = WritePrivateProfileStringW(kOptions, sw.key, settings.*sw.field ? L"1" : L"0", next.c_str()) && written;
-  }
-  // The profile functions may keep what they wrote in memory until told to write it out.
-  WritePrivateProfileStringW(nullptr, nullptr, nullptr, next.c_str());
+  bool written = CopyFileW(path.c_str(), next.c_str(), FALSE) && WriteSettingsKeys(settings, next);
 
   // The new file's bytes reach the disk before the move makes it the settings file.
-  UniqueFile file(CreateFileW(next.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-  written = file && FlushFileBuffers(file.Get()) && written;
-  file.Reset();
-  if (!written || !MoveFileExW(next.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    DeleteFileW(next.c_str());  // the old file stays as it was
+  if (written) {
+    UniqueFile file(CreateFileW(next.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    written = file && FlushFileBuffers(file.Get());
   }
+  if (written && ReplaceWith(next, path)) return;
+
+  // The copy could not take the file's place. Dropping the save would lose what the player
+  // just chose, so the keys are written into the file itself, which the profile functions
+  // can do while others read it; only a crash during these writes could then cut it short.
+  DeleteFileW(next.c_str());
+  WriteSettingsKeys(settings, path);
 }
 
 std::wstring BoxReadyMarkerPath() {

@@ -2,7 +2,10 @@
 
 #include <windows.h>
 
+#include <thread>
+
 #include "shared/files.h"
+#include "shared/handles.h"
 #include "shared/paths.h"
 #include "shared/settings.h"
 #include "shared/text.h"
@@ -220,6 +223,49 @@ TEST_F(SettingsFile, SaveReplacesTheFileAndNeverWritesIntoTheOldOne) {
     EXPECT_FALSE(FileExists(SettingsFilePath() + L".new")) << "nothing is left beside the file";
   }
   EXPECT_EQ(ReadBytes(Witness()), before) << "the old file was written in place";
+}
+
+// Regression: a save replaces the file by a move, which Windows refuses while any other program
+// holds the file open without delete sharing, as the profile functions and most readers do. The
+// save was then dropped without a word: a player's new names were lost because a test, a virus
+// scanner or an editor was reading the file at that moment. A reader that lets go soon is waited
+// for; one that holds on gets the keys written into the file itself, as a plain profile write would.
+TEST_F(SettingsFile, SaveIsKeptWhileAnotherProgramReadsTheFile) {
+  struct Case {
+    const char* why;
+    DWORD holdMs;  // how long the reader keeps the file open after the save began; 0: until it returned
+  };
+  const Case cases[] = {
+      {"a reader that lets go within the wait: the file is replaced whole", 300},
+      {"a reader that holds on through the save: the keys are written in place", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Settings old;
+    old.names[1] = L"Before";
+    SaveSettings(old);
+    UniqueFile reader(CreateFileW(SettingsFilePath().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(reader);
+    std::thread letGo;
+    if (c.holdMs > 0) {
+      letGo = std::thread([&reader, &c] {
+        Sleep(c.holdMs);
+        reader.Reset();
+      });
+    }
+    Settings next;
+    next.characterCount = 3;
+    next.names[1] = L"After";
+    SaveSettings(next);
+    if (letGo.joinable()) letGo.join();
+    reader.Reset();
+
+    const Settings loaded = LoadSettings();
+    EXPECT_EQ(loaded.characterCount, 3);
+    EXPECT_EQ(loaded.names[1], L"After");
+    EXPECT_FALSE(FileExists(SettingsFilePath() + L".new")) << "nothing is left beside the file";
+  }
 }
 
 TEST(BoxReadyMarkerPath, LiesInTheLocalDataFolder) {
