@@ -123,22 +123,26 @@ LRESULT CALLBACK SteamWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
   switch (message) {
     case WM_LBUTTONUP:
       if (TitleOf(window) == kServiceError && HitsCancel(window, lParam)) {
-        LogEvent(g_run->folder, L"cancelled Steam Service Error");
+        // The window is gone before the event is written: a watcher that reads the event and
+        // then looks for the next error window must not find this one still dying.
         DestroyWindow(window);
+        LogEvent(g_run->folder, L"cancelled Steam Service Error");
         if (g_run->serviceErrorsLeft > 0) {
           --g_run->serviceErrorsLeft;
           SetTimer(g_controller, kServiceErrorAgainTimer, 50, nullptr);
         }
       }
       return 0;
-    case WM_CLOSE:
-      LogEvent(g_run->folder, L"closed " + TitleOf(window));
+    case WM_CLOSE: {
+      const std::wstring title = TitleOf(window);
       if (window == g_signIn) {
         g_signIn = nullptr;
         KillTimer(g_controller, kSignedInTimer);
       }
-      DestroyWindow(window);
+      DestroyWindow(window);  // gone before the event is written, as above
+      LogEvent(g_run->folder, L"closed " + title);
       return 0;
+    }
     case WM_SIZE:
       if (wParam == SIZE_MINIMIZED) LogEvent(g_run->folder, L"minimized " + TitleOf(window));
       return 0;
