@@ -275,6 +275,10 @@ void JsonReader::PutInKeyOrder(JsonObject::List& members) {
   members.erase(kept, members.end());
 }
 
+// Room made at an object's first member: the documents' objects mostly hold a handful (a
+// file has three), which then cost one block instead of one for each doubling.
+constexpr size_t kObjectRoom = 4;
+
 bool JsonReader::ParseObject(Reader& r, JsonValue& out) {
   JsonObject::List& members = out.data.emplace<JsonObject>().members_;
   r.SkipWhitespace();
@@ -282,6 +286,7 @@ bool JsonReader::ParseObject(Reader& r, JsonValue& out) {
     ++r.pos;
     return true;
   }
+  members.reserve(kObjectRoom);
   for (;;) {
     r.SkipWhitespace();
     if (r.AtEnd()) return false;
