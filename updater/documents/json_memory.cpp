@@ -1,8 +1,7 @@
 #include "updater/documents/json_memory.h"
 
-#include <bit>
-#include <cstdint>
 #include <atomic>
+#include <bit>
 #include <new>
 #include <thread>
 
