@@ -6,6 +6,8 @@
 #include "updater/documents/json.h"
 
 using freshen::JsonKind;
+using freshen::JsonObject;
+using freshen::JsonText;
 using freshen::JsonValue;
 using freshen::ParseJson;
 using freshen::StringifyJson;
@@ -148,6 +150,12 @@ TEST(StringifyJson, WritesTheStoredForms) {
       {"[ 1 , [ ] , { } ]", L"[1,[],{}]"},
       {"{\"b\":1,\"a\":{\"y\":2,\"x\":3}}", L"{\"a\":{\"x\":3,\"y\":2},\"b\":1}"},
       {"{\"ab\":1,\"a\":2,\"B\":3}", L"{\"B\":3,\"a\":2,\"ab\":1}"},
+      // A repeated key keeps the last value wherever the two stand.
+      {"{\"b\":1,\"a\":2,\"b\":3}", L"{\"a\":2,\"b\":3}"},
+      {"{\"a\":1,\"a\":2,\"a\":3}", L"{\"a\":3}"},
+      // More members than an object first makes room for, out of order and in order.
+      {"{\"e\":5,\"d\":4,\"c\":3,\"b\":2,\"a\":1}", L"{\"a\":1,\"b\":2,\"c\":3,\"d\":4,\"e\":5}"},
+      {"{\"a\":1,\"b\":2,\"c\":3,\"d\":4,\"e\":5,\"f\":6}", L"{\"a\":1,\"b\":2,\"c\":3,\"d\":4,\"e\":5,\"f\":6}"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.document);
@@ -155,6 +163,23 @@ TEST(StringifyJson, WritesTheStoredForms) {
     ASSERT_TRUE(value);
     EXPECT_EQ(StringifyJson(*value), c.written);
   }
+}
+
+// Objects that callers build member by member keep the key order and the map's rules.
+TEST(JsonObject, KeepsMembersInKeyOrderLikeAMap) {
+  JsonObject object;
+  object[L"c"] = JsonText(L"3");
+  object[L"a"] = JsonText(L"1");
+  object[L"b"] = JsonText(L"2");
+  object[L"a"] = JsonText(L"one");  // the same key: its value is replaced
+  EXPECT_FALSE(object.emplace(L"b", JsonText(L"two")).second);  // emplace keeps what is there
+  EXPECT_TRUE(object.emplace(L"ab", JsonText(L"12")).second);
+  EXPECT_EQ(object.find(L"missing"), object.end());
+  EXPECT_EQ(object.size(), 4u);
+  EXPECT_EQ(StringifyJson(JsonValue{object}), L"{\"a\":\"one\",\"ab\":\"12\",\"b\":\"2\",\"c\":\"3\"}");
+  // As a map's list: of two members with the same key, the first stays.
+  const JsonObject listed{{L"z", JsonText(L"first")}, {L"y", JsonValue{}}, {L"z", JsonText(L"second")}};
+  EXPECT_EQ(StringifyJson(JsonValue{listed}), L"{\"y\":null,\"z\":\"first\"}");
 }
 
 TEST(StringifyJson, RoundTripsThroughTheParser) {

@@ -12,12 +12,6 @@ std::wstring StringMember(const JsonValue& object, const std::wstring& key) {
   return value ? value->String() : std::wstring();
 }
 
-JsonValue Text(const std::wstring& text) {
-  JsonValue value;
-  value.data = text;
-  return value;
-}
-
 }  // namespace
 
 std::wstring LowerAscii(std::wstring text) {
@@ -83,18 +77,18 @@ std::optional<AddonMap> ReadAddonList(const JsonValue& document, const std::wstr
 
 JsonValue AddonRecord(const SAddon& addon) {
   JsonObject record;
-  record[L"id"] = Text(addon.id);
+  record[L"id"] = JsonText(addon.id);
   if (!addon.files.empty()) {
     record[L"files"] = FileListValue(addon.files);
-    record[L"files-sig"] = Text(addon.signature);
+    record[L"files-sig"] = JsonText(addon.signature);
   }
   JsonValue isDefault;
   isDefault.data = addon.isDefault;
   record[L"default"] = isDefault;
-  if (!addon.installPath.empty()) record[L"installPath"] = Text(addon.installPath);
-  if (!addon.installer.empty()) record[L"installer"] = Text(addon.installer);
-  if (!addon.uninstallKey.empty()) record[L"uninstallKey"] = Text(addon.uninstallKey);
-  if (!addon.createdUninstallKey.empty()) record[kCreatedUninstallKey] = Text(addon.createdUninstallKey);
+  if (!addon.installPath.empty()) record[L"installPath"] = JsonText(addon.installPath);
+  if (!addon.installer.empty()) record[L"installer"] = JsonText(addon.installer);
+  if (!addon.uninstallKey.empty()) record[L"uninstallKey"] = JsonText(addon.uninstallKey);
+  if (!addon.createdUninstallKey.empty()) record[kCreatedUninstallKey] = JsonText(addon.createdUninstallKey);
   for (const auto& [key, value] : addon.members) record.emplace(key, value);  // keeps what is there
   JsonValue value;
   value.data = std::move(record);

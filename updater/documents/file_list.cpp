@@ -33,9 +33,9 @@ JsonValue FileListValue(const SFileMap& files) {
   list.reserve(files.size());
   for (const auto& [path, file] : files) {
     JsonObject item;
-    item[L"hash"] = JsonValue{file.hash};
-    item[L"path"] = JsonValue{file.path};
-    item[L"url"] = JsonValue{file.url};
+    item[L"hash"] = JsonText(file.hash);
+    item[L"path"] = JsonText(file.path);
+    item[L"url"] = JsonText(file.url);
     list.push_back(JsonValue{std::move(item)});
   }
   return JsonValue{std::move(list)};

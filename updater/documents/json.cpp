@@ -17,7 +17,38 @@
 
 namespace freshen {
 
-const JsonValue* JsonValue::Member(const std::wstring& key) const {
+namespace {
+
+bool KeyBefore(const JsonMember& member, std::wstring_view key) { return std::wstring_view(member.first) < key; }
+
+}  // namespace
+
+JsonObject::JsonObject(std::initializer_list<JsonMember> members) {
+  for (const JsonMember& member : members) emplace(member.first, member.second);
+}
+
+JsonObject::iterator JsonObject::LowerBound(std::wstring_view key) {
+  return std::lower_bound(members_.begin(), members_.end(), key, KeyBefore);
+}
+
+JsonValue& JsonObject::operator[](std::wstring_view key) {
+  auto it = LowerBound(key);
+  if (it == members_.end() || it->first != key) it = members_.emplace(it, std::wstring(key), JsonValue{});
+  return it->second;
+}
+
+std::pair<JsonObject::iterator, bool> JsonObject::emplace(std::wstring_view key, const JsonValue& value) {
+  auto it = LowerBound(key);
+  if (it != members_.end() && it->first == key) return {it, false};
+  return {members_.emplace(it, std::wstring(key), value), true};
+}
+
+JsonObject::const_iterator JsonObject::find(std::wstring_view key) const {
+  auto it = std::lower_bound(members_.begin(), members_.end(), key, KeyBefore);
+  return it != members_.end() && it->first == key ? it : members_.end();
+}
+
+const JsonValue* JsonValue::Member(std::wstring_view key) const {
   const auto* object = std::get_if<JsonObject>(&data);
   if (!object) return nullptr;
   auto it = object->find(key);
@@ -25,8 +56,8 @@ const JsonValue* JsonValue::Member(const std::wstring& key) const {
 }
 
 std::wstring JsonValue::String(const std::wstring& fallback) const {
-  const auto* text = std::get_if<std::wstring>(&data);
-  return text ? *text : fallback;
+  const auto* text = std::get_if<JsonString>(&data);
+  return text ? std::wstring(text->data(), text->size()) : fallback;
 }
 
 double JsonValue::Number(double fallback) const {
@@ -40,6 +71,12 @@ bool JsonValue::Bool(bool fallback) const {
 }
 
 const JsonArray* JsonValue::Items() const { return std::get_if<JsonArray>(&data); }
+
+JsonValue JsonText(std::wstring_view text) {
+  JsonValue value;
+  value.data.emplace<JsonString>(text.data(), text.size());
+  return value;
+}
 
 namespace {
 
@@ -57,8 +94,6 @@ struct Reader {
     while (pos < end && (*pos == ' ' || *pos == '\t' || *pos == '\r' || *pos == '\n')) ++pos;
   }
 };
-
-bool ParseValue(Reader& r, JsonValue& out);
 
 int HexDigitValue(unsigned char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -85,7 +120,8 @@ bool MayEndPlainRun(uint64_t word) {
 // Appends the bytes from the reader's place up to the next byte that is not plain, widened one
 // to one. The run is found eight bytes at a time; the room is made first and filled in place
 // (the standard string's append of an iterator range would build a string of its own first).
-void AppendPlainRun(Reader& r, std::wstring& out) {
+template <class Text>
+void AppendPlainRun(Reader& r, Text& out) {
   const unsigned char* run = r.pos;
   for (uint64_t word; r.end - r.pos >= 8; r.pos += 8) {
     std::memcpy(&word, r.pos, 8);
@@ -100,9 +136,9 @@ void AppendPlainRun(Reader& r, std::wstring& out) {
   for (size_t i = 0; i < length; ++i) to[i] = static_cast<wchar_t>(run[i]);
 }
 
-// Reads a string whose opening character has already been passed.
-bool ParseStringBody(Reader& r, std::wstring& out) {
-  out.clear();
+// Reads a string whose opening character has already been passed, into an empty `out`.
+template <class Text>
+bool ParseStringBody(Reader& r, Text& out) {
   // Most strings hold no escape: their bytes, widened, are the whole string.
   AppendPlainRun(r, out);
   while (!r.AtEnd()) {
@@ -190,7 +226,19 @@ bool MatchLiteral(Reader& r, std::string_view word) {
   return true;
 }
 
-bool ParseArray(Reader& r, JsonValue& out) {
+}  // namespace
+
+// Reads arrays and objects; a friend of JsonObject, whose members it fills in document order
+// and puts in key order once the object is complete.
+struct JsonReader {
+  static bool ParseValue(Reader& r, JsonValue& out);
+  static bool ParseArray(Reader& r, JsonValue& out);
+  static bool ParseObject(Reader& r, JsonValue& out);
+  static bool ParseNested(Reader& r, JsonValue& out, bool array);
+  static void PutInKeyOrder(JsonObject::List& members);
+};
+
+bool JsonReader::ParseArray(Reader& r, JsonValue& out) {
   JsonArray& items = out.data.emplace<JsonArray>();
   r.SkipWhitespace();
   if (r.Peek() == ']') {
@@ -207,46 +255,72 @@ bool ParseArray(Reader& r, JsonValue& out) {
   }
 }
 
-bool ParseObject(Reader& r, JsonValue& out) {
-  JsonObject& members = out.data.emplace<JsonObject>();
+// Documents written by this utility or the publishing tool have their keys in order already;
+// anything else is sorted once, and of members with the same key the last one read stays.
+void JsonReader::PutInKeyOrder(JsonObject::List& members) {
+  auto inOrder = [](const JsonMember& a, const JsonMember& b) { return a.first < b.first; };
+  if (std::adjacent_find(members.begin(), members.end(), [&](const JsonMember& a, const JsonMember& b) {
+        return !inOrder(a, b);
+      }) == members.end()) {
+    return;
+  }
+  std::stable_sort(members.begin(), members.end(), inOrder);
+  // Keeps the last of each run of equal keys, moved down over the earlier ones.
+  auto kept = members.begin();
+  for (auto it = members.begin(); it != members.end(); ++it) {
+    if (std::next(it) != members.end() && std::next(it)->first == it->first) continue;
+    if (kept != it) *kept = std::move(*it);
+    ++kept;
+  }
+  members.erase(kept, members.end());
+}
+
+// Room made at an object's first member: the documents' objects mostly hold a handful (a
+// file has three), which then cost one block instead of one for each doubling.
+constexpr size_t kObjectRoom = 4;
+
+bool JsonReader::ParseObject(Reader& r, JsonValue& out) {
+  JsonObject::List& members = out.data.emplace<JsonObject>().members_;
   r.SkipWhitespace();
   if (r.Peek() == '}') {
     ++r.pos;
     return true;
   }
-  std::wstring key;
+  members.reserve(kObjectRoom);
   for (;;) {
     r.SkipWhitespace();
     if (r.AtEnd()) return false;
     ++r.pos;  // whatever opens the key is taken as its quote
-    if (!ParseStringBody(r, key)) return false;
+    JsonMember& member = members.emplace_back();
+    if (!ParseStringBody(r, member.first)) return false;
     r.SkipWhitespace();
     if (r.Peek() != ':') return false;
     ++r.pos;
-    // The value is read into its member's place; a member with the same key is overwritten
-    // whole, as every kind of value replaces what its place held.
-    if (!ParseValue(r, members.try_emplace(members.end(), key)->second)) return false;
+    if (!ParseValue(r, member.second)) return false;
     r.SkipWhitespace();
     if (r.AtEnd()) return false;
     const unsigned char c = *r.pos++;
-    if (c == '}') return true;
+    if (c == '}') {
+      PutInKeyOrder(members);
+      return true;
+    }
     if (c != ',') return false;
   }
 }
 
-bool ParseNested(Reader& r, JsonValue& out, bool array) {
+bool JsonReader::ParseNested(Reader& r, JsonValue& out, bool array) {
   if (++r.depth > kJsonMaxDepth) return false;
   const bool ok = array ? ParseArray(r, out) : ParseObject(r, out);
   --r.depth;
   return ok;
 }
 
-bool ParseValue(Reader& r, JsonValue& out) {
+bool JsonReader::ParseValue(Reader& r, JsonValue& out) {
   r.SkipWhitespace();
   const unsigned char c = r.Peek();
   if (c == '"') {
     ++r.pos;
-    return ParseStringBody(r, out.data.emplace<std::wstring>());
+    return ParseStringBody(r, out.data.emplace<JsonString>());
   }
   if (c == '-' || IsDigit(c)) return ParseNumber(r, out);
   if (c == '[' || c == '{') {
@@ -268,7 +342,9 @@ bool ParseValue(Reader& r, JsonValue& out) {
   return false;
 }
 
-void WriteString(std::wstring& out, const std::wstring& text) {
+namespace {
+
+void WriteString(std::wstring& out, std::wstring_view text) {
   static const wchar_t kHex[] = L"0123456789ABCDEF";
   out.push_back(L'"');
   for (wchar_t c : text) {
@@ -305,7 +381,7 @@ void WriteNumber(std::wstring& out, double number) {
 void WriteValue(std::wstring& out, const JsonValue& value) {
   switch (value.Kind()) {
     case JsonKind::Null: out += L"null"; break;
-    case JsonKind::String: WriteString(out, std::get<std::wstring>(value.data)); break;
+    case JsonKind::String: WriteString(out, std::get<JsonString>(value.data)); break;
     case JsonKind::Bool: out += std::get<bool>(value.data) ? L"true" : L"false"; break;
     case JsonKind::Number: WriteNumber(out, std::get<double>(value.data)); break;
     case JsonKind::Array: {
@@ -347,7 +423,7 @@ std::optional<JsonValue> ParseJson(std::string_view text) {
   r.SkipWhitespace();
   if (r.AtEnd()) return std::nullopt;
   std::optional<JsonValue> value(std::in_place);
-  if (!ParseValue(r, *value)) return std::nullopt;
+  if (!JsonReader::ParseValue(r, *value)) return std::nullopt;
   r.SkipWhitespace();
   if (!r.AtEnd()) return std::nullopt;
   return value;

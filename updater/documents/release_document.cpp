@@ -12,8 +12,6 @@ std::wstring StringMember(const JsonValue& object, const wchar_t* key) {
   return value ? value->String() : std::wstring();
 }
 
-JsonValue Text(const std::wstring& text) { return JsonValue{text}; }
-
 }  // namespace
 
 std::optional<SRelease> ReadRelease(const JsonValue& object) {
@@ -39,13 +37,13 @@ std::optional<SRelease> ReadRelease(const JsonValue& object) {
 
 std::wstring WriteRelease(const SRelease& release) {
   JsonObject object;
-  object[L"agent_arch"] = Text(release.agent_arch);
-  object[L"ci"] = Text(release.ci);
+  object[L"agent_arch"] = JsonText(release.agent_arch);
+  object[L"ci"] = JsonText(release.ci);
   object[L"files"] = FileListValue(release.files);
-  object[L"framework"] = Text(release.framework);
-  object[L"signature"] = Text(release.signature);
+  object[L"framework"] = JsonText(release.framework);
+  object[L"signature"] = JsonText(release.signature);
   object[L"update"] = JsonValue{static_cast<double>(release.update)};
-  object[L"version"] = Text(release.version);
+  object[L"version"] = JsonText(release.version);
   return StringifyJson(JsonValue{std::move(object)});
 }
 

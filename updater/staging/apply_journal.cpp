@@ -18,12 +18,6 @@ constexpr wchar_t kJournalDraftName[] = L"journal.new";
 // A journal holds a few hundred bytes per file; a release of many thousand files fits.
 constexpr size_t kJournalLimit = 16 * 1048576;
 
-JsonValue Text(const std::wstring& text) {
-  JsonValue value;
-  value.data = text;
-  return value;
-}
-
 // A file, or something else that is there (the system cannot tell it is not).
 bool IsThere(const std::wstring& path) {
   if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
@@ -51,15 +45,15 @@ std::string WriteApplyJournal(const ApplyJournal& journal) {
   JsonArray entries;
   for (const ApplyEntry& entry : journal.entries) {
     JsonObject object;
-    object[L"target"] = Text(entry.target);
-    object[L"aside"] = Text(entry.aside);
+    object[L"target"] = JsonText(entry.target);
+    object[L"aside"] = JsonText(entry.aside);
     object[L"existed"].data = entry.existed;
     JsonValue value;
     value.data = std::move(object);
     entries.push_back(std::move(value));
   }
   JsonArray folders;
-  for (const std::wstring& folder : journal.folders) folders.push_back(Text(folder));
+  for (const std::wstring& folder : journal.folders) folders.push_back(JsonText(folder));
   JsonObject document;
   document[L"entries"].data = std::move(entries);
   document[L"folders"].data = std::move(folders);
