@@ -36,8 +36,9 @@ class Sha256Stream {
 
 // Hashes file after file with one algorithm provider, one hash object's memory and one read
 // buffer, set up at the first file. A scan hashes thousands of files on several threads, and
-// setting these up afresh for every file cost it about a tenth more processor time than the
-// same hashing with one set per thread. Keep one per thread; it is never shared between threads.
+// setting these up afresh for every file cost it a few hundredths more processor time than the
+// same hashing with one set per thread, and up to a tenth more while other programs kept the
+// processors busy. Keep one per thread; it is never shared between threads.
 class FileHasher {
  public:
   // The file's digest; with keepOpen the open handle is handed back on success.
