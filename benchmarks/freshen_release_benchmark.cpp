@@ -6,9 +6,11 @@
 // - an apply (ApplyFiles: the copy into the secure folder with its hash, the check, the rename
 //   into place and the access list reset) of 200 changed files against the same steps done
 //   plainly.
-// Aim for both: within 1.1 times the floor. For information it also prints sha256sum and cp on
-// the same files, timed by the build machine's own clock: under Wine they are no floor our code
-// can be held to (Wine's CNG hashes in plain C, its file calls pass through its server).
+// Aim for both: within 1.1 times the floor. For information it also prints the processor time
+// both spent (best turn of each: on a machine that others share it moves far less than the
+// elapsed time does), and sha256sum and cp on the same files, timed by the build machine's own
+// clock: under Wine they are no floor our code can be held to (Wine's CNG hashes in plain C, its
+// file calls pass through its server).
 #include <windows.h>
 
 #include <chrono>
@@ -29,6 +31,7 @@
 
 namespace {
 
+using benchmarks::ProcessorSeconds;
 using benchmarks::Report;
 using benchmarks::RunOnBuildMachine;
 using benchmarks::Seconds;
@@ -46,9 +49,15 @@ constexpr int kTurns = 3;
 const std::string kRoot = PROJECT_BINARY_DIR "/benchmarks/release-" + std::to_string(GetCurrentProcessId());
 const std::wstring kFloorProgram = WindowsPath(PROJECT_BINARY_DIR "/benchmarks/freshen_release_floor.exe");
 
-// Runs the floor program with the arguments and reads the seconds it took and the number of
-// files it handled from its output; nothing when it failed.
-std::optional<std::pair<double, size_t>> RunFloor(const std::wstring& arguments) {
+struct FloorRun {
+  double seconds = 0;
+  size_t files = 0;
+  double processorSeconds = 0;
+};
+
+// Runs the floor program with the arguments and reads what it measured from its output;
+// nothing when it failed.
+std::optional<FloorRun> RunFloor(const std::wstring& arguments) {
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
   HANDLE readEnd = nullptr, writeEnd = nullptr;
   if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return std::nullopt;
@@ -73,13 +82,12 @@ std::optional<std::pair<double, size_t>> RunFloor(const std::wstring& arguments)
   while (ReadFile(reader.Get(), buffer, sizeof buffer, &read, nullptr) && read > 0) output.append(buffer, read);
   WaitForSingleObject(process.Get(), INFINITE);
   DWORD code = 1;
-  double seconds = 0;
-  size_t files = 0;
+  FloorRun run;
   if (!GetExitCodeProcess(process.Get(), &code) || code != 0 ||
-      std::sscanf(output.c_str(), "%lf %zu", &seconds, &files) != 2) {
+      std::sscanf(output.c_str(), "%lf %zu %lf", &run.seconds, &run.files, &run.processorSeconds) != 3) {
     return std::nullopt;
   }
-  return std::make_pair(seconds, files);
+  return run;
 }
 
 std::string Bytes(size_t size, int seed) {
@@ -92,6 +100,11 @@ std::wstring Name(int i) { return L"f" + std::to_wstring(i) + L".bin"; }
 
 void Keep(double& best, double seconds) {
   if (seconds < best) best = seconds;
+}
+
+void PrintProcessorTime(double freshen, double floor, int width) {
+  std::printf("  for information: %-*s %8.3f s  floor %8.3f s  ratio %5.2f\n", width - 20, "processor time, all threads",
+              freshen, floor, freshen / floor);
 }
 
 void PrintForInformation(const char* what, double tool, double freshen, int width) {
@@ -117,21 +130,25 @@ int wmain() {
   }
   // Warm the page cache once for all, then take turns.
   RunOnBuildMachine("cat $(find " + kRoot + "/installed -type f) >/dev/null");
-  double scan = 1e9, scanFloor = 1e9, sha256sum = 1e9;
+  double scan = 1e9, scanFloor = 1e9, sha256sum = 1e9, scanProcessor = 1e9, scanFloorProcessor = 1e9;
   for (int turn = 0; turn < kTurns; ++turn) {
+    const double processorStart = ProcessorSeconds();
     const auto start = std::chrono::steady_clock::now();
     const freshen::SFileMap hashed = freshen::HashInstalledFiles(installed);
     Keep(scan, Seconds(start));
+    Keep(scanProcessor, ProcessorSeconds() - processorStart);
     const auto floor = RunFloor(L"scan \"" + installed + L"\"");
     const auto summed = TimeOnBuildMachine("find " + kRoot + "/installed -type f -print0 | xargs -0 sha256sum");
-    if (hashed.size() != static_cast<size_t>(kScanFiles) || !floor || floor->second != hashed.size() || !summed) {
+    if (hashed.size() != static_cast<size_t>(kScanFiles) || !floor || floor->files != hashed.size() || !summed) {
       std::printf("the scan, its floor or sha256sum did not hash every file\n");
       return 1;
     }
-    Keep(scanFloor, floor->first);
+    Keep(scanFloor, floor->seconds);
+    Keep(scanFloorProcessor, floor->processorSeconds);
     Keep(sha256sum, *summed);
   }
   Report("scan, 2,000 files of 500 MB (floor: same hashing, plain)", scan, scanFloor, 1.1, 56);
+  PrintProcessorTime(scanProcessor, scanFloorProcessor, 56);
   PrintForInformation("sha256sum on the build machine", sha256sum, scan, 56);
 
   // The apply: 200 downloaded files replace older ones in the target folder, Freshen's through
@@ -160,7 +177,7 @@ int wmain() {
     }
   }
   freshen::StoreFile(list, lines);
-  double apply = 1e9, applyFloor = 1e9, cp = 1e9;
+  double apply = 1e9, applyFloor = 1e9, cp = 1e9, applyProcessor = 1e9, applyFloorProcessor = 1e9;
   for (int turn = 0; turn < kTurns; ++turn) {
     for (int i = 0; i < kApplyFiles; ++i) {
       freshen::StoreFile(target + L"\\" + Name(i), "old");
@@ -168,20 +185,24 @@ int wmain() {
       freshen::StoreFile(root + L"\\copied\\" + Name(i), "old");
       files[Name(i)].state = freshen::FileState::Downloaded;
     }
+    const double processorStart = ProcessorSeconds();
     const auto start = std::chrono::steady_clock::now();
     const int applied = freshen::ApplyFiles(target, from, files);
     Keep(apply, Seconds(start));
+    Keep(applyProcessor, ProcessorSeconds() - processorStart);
     const auto floor = RunFloor(L"apply \"" + from + L"\" \"" + floorSecure + L"\" \"" + floorTarget + L"\" \"" + list + L"\"");
     const auto copied = TimeOnBuildMachine("cp " + kRoot + "/downloads/* " + kRoot + "/copied/");
-    if (applied != kApplyFiles || !floor || floor->second != static_cast<size_t>(kApplyFiles) || !copied) {
+    if (applied != kApplyFiles || !floor || floor->files != static_cast<size_t>(kApplyFiles) || !copied) {
       std::printf("the apply installed %d files, or its floor or cp failed\n", applied);
       return 1;
     }
-    Keep(applyFloor, floor->first);
+    Keep(applyFloor, floor->seconds);
+    Keep(applyFloorProcessor, floor->processorSeconds);
     Keep(cp, *copied);
   }
   RemoveDirectoryW(floorSecure.c_str());
   Report("apply, 200 files of 256 KB (floor: same steps, plain)", apply, applyFloor, 1.1, 56);
+  PrintProcessorTime(applyProcessor, applyFloorProcessor, 56);
   PrintForInformation("cp on the build machine", cp, apply, 56);
 
   RunOnBuildMachine("rm -rf " + kRoot);

@@ -10,7 +10,8 @@
 //     permissions of its folder.
 //
 // It prints the seconds the steps took (its own start and the reading of its arguments left
-// out) and the number of files it handled; exit code 0 when every step succeeded.
+// out), the number of files it handled and the processor time its threads spent on the steps;
+// exit code 0 when every step succeeded.
 #include <windows.h>
 #include <aclapi.h>
 #include <bcrypt.h>
@@ -128,13 +129,25 @@ double SecondsSince(const LARGE_INTEGER& start) {
   return static_cast<double>(now.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
+// User and kernel time of all threads so far.
+double ProcessorSeconds() {
+  FILETIME created = {}, exited = {}, kernel = {}, user = {};
+  GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+  const auto ticks = [](const FILETIME& time) {
+    return (static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+  };
+  return static_cast<double>(ticks(kernel) + ticks(user)) / 1e7;
+}
+
 int Scan(const std::wstring& folder) {
+  const double processorStart = ProcessorSeconds();
   LARGE_INTEGER start = {};
   QueryPerformanceCounter(&start);
   Work work;
   ListFiles(folder, work.sources);
   const bool ok = HashAll(work);
-  std::printf("%.6f %zu\n", SecondsSince(start), work.sources.size());
+  const double seconds = SecondsSince(start);
+  std::printf("%.6f %zu %.6f\n", seconds, work.sources.size(), ProcessorSeconds() - processorStart);
   return ok ? 0 : 1;
 }
 
@@ -150,6 +163,7 @@ int Apply(const std::wstring& from, const std::wstring& secure, const std::wstri
   }
   std::fclose(list);
 
+  const double processorStart = ProcessorSeconds();
   LARGE_INTEGER start = {};
   QueryPerformanceCounter(&start);
   CreateDirectoryW(secure.c_str(), nullptr);
@@ -175,7 +189,8 @@ int Apply(const std::wstring& from, const std::wstring& secure, const std::wstri
                           nullptr, nullptr, acl, nullptr);
     ++installed;
   }
-  std::printf("%.6f %zu\n", SecondsSince(start), installed);
+  const double seconds = SecondsSince(start);
+  std::printf("%.6f %zu %.6f\n", seconds, installed, ProcessorSeconds() - processorStart);
   return ok ? 0 : 1;
 }
 

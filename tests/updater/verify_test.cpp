@@ -85,10 +85,15 @@ TEST(Hashing, DigestsOfFilesAndBytes) {
       {std::string(65537, 'b'), L""},
       {std::string(3 * 65536 + 5, 'c'), L""},
   };
+  // One hasher for every case in turn, as a scan's threads use theirs: what one file leaves in
+  // it must not reach the next, nor a file that could not be read.
+  FileHasher reused;
+  std::vector<std::wstring> paths;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes.size());
     const std::wstring path = scratch / testing_support::UniqueName(L"h");
     ASSERT_TRUE(NT_SUCCESS(StoreFile(path, c.bytes)));
+    paths.push_back(path);
     const FileHash hash = HashFile(path);
     ASSERT_TRUE(NT_SUCCESS(hash.status));
     EXPECT_EQ(hash.digest, HashBytes(c.bytes));  // reading in blocks gives the same digest
@@ -96,8 +101,20 @@ TEST(Hashing, DigestsOfFilesAndBytes) {
       EXPECT_EQ(HexDigest(hash.digest), c.hex);
     }
     EXPECT_FALSE(hash.file);  // closed unless asked to keep it
+    const FileHash again = reused.Hash(path);
+    ASSERT_TRUE(NT_SUCCESS(again.status));
+    EXPECT_EQ(again.digest, hash.digest);
   }
   EXPECT_EQ(HashFile(scratch / L"missing").status, STATUS_OBJECT_NAME_NOT_FOUND);
+  const FileHash missing = reused.Hash(scratch / L"missing");
+  EXPECT_EQ(missing.status, STATUS_OBJECT_NAME_NOT_FOUND);
+  EXPECT_TRUE(missing.digest.empty());
+  EXPECT_FALSE(NT_SUCCESS(reused.Hash(scratch.Path()).status));  // a folder is no file
+  // Backwards, so that each file follows a longer one.
+  for (size_t i = paths.size(); i-- > 0;) {
+    SCOPED_TRACE(cases[i].bytes.size());
+    EXPECT_EQ(reused.Hash(paths[i]).digest, HashBytes(cases[i].bytes));
+  }
 }
 
 TEST(Hashing, PiecesGiveTheDigestOfTheWhole) {

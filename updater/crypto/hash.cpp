@@ -9,6 +9,13 @@
 #include "updater/system/native_file.h"
 
 namespace freshen {
+namespace {
+
+// 64 KB blocks: with 4 KB ones the system calls alone cost a fifth of the hashing time.
+constexpr ULONG kHashBlock = 65536;
+
+}  // namespace
+
 // The hash object gets the memory CNG asks for; members are released in reverse order.
 NTSTATUS Sha256Stream::Start() {
   NTSTATUS status = BCryptOpenAlgorithmProvider(provider_.Put(), BCRYPT_SHA256_ALGORITHM, nullptr, 0);
@@ -42,33 +49,53 @@ NTSTATUS Sha256Stream::Finish(Digest& digest) {
 }
 
 
-NTSTATUS HashOpenFile(HANDLE file, Digest& digest) {
-  Sha256Stream sha;
-  NTSTATUS status = sha.Start();
+NTSTATUS FileHasher::Ready() {
+  if (block_) return STATUS_SUCCESS;
+  NTSTATUS status = BCryptOpenAlgorithmProvider(provider_.Put(), BCRYPT_SHA256_ALGORITHM, nullptr, 0);
   if (!NT_SUCCESS(status)) return status;
-  // 64 KB blocks: with 4 KB ones the system calls alone cost a fifth of the hashing time.
-  constexpr ULONG kBlock = 65536;
-  std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[kBlock]);
-  if (!block) return STATUS_INSUFFICIENT_RESOURCES;
+  ULONG got = 0;
+  status = BCryptGetProperty(provider_.Get(), BCRYPT_OBJECT_LENGTH, reinterpret_cast<PUCHAR>(&objectLength_),
+                             sizeof objectLength_, &got, 0);
+  if (!NT_SUCCESS(status)) return status;
+  status = BCryptGetProperty(provider_.Get(), BCRYPT_HASH_LENGTH, reinterpret_cast<PUCHAR>(&digestLength_),
+                             sizeof digestLength_, &got, 0);
+  if (!NT_SUCCESS(status)) return status;
+  object_.reset(new (std::nothrow) unsigned char[objectLength_]);
+  if (!object_) return STATUS_INSUFFICIENT_RESOURCES;
+  // Set last: a hasher whose setup failed tries again at the next file.
+  block_.reset(new (std::nothrow) unsigned char[kHashBlock]);
+  return block_ ? STATUS_SUCCESS : STATUS_INSUFFICIENT_RESOURCES;
+}
+
+NTSTATUS FileHasher::HashOpen(HANDLE file, Digest& digest) {
+  NTSTATUS status = Ready();
+  if (!NT_SUCCESS(status)) return status;
+  // A new hash in the same memory for every file: a file that failed halfway leaves nothing behind.
+  UniqueHash hash;
+  status = BCryptCreateHash(provider_.Get(), hash.Put(), object_.get(), objectLength_, nullptr, 0, 0);
+  if (!NT_SUCCESS(status)) return status;
   for (;;) {
     IO_STATUS_BLOCK io = {};
-    status = NtReadFile(file, nullptr, nullptr, nullptr, &io, block.get(), kBlock, nullptr, nullptr);
+    status = NtReadFile(file, nullptr, nullptr, nullptr, &io, block_.get(), kHashBlock, nullptr, nullptr);
     if (status == STATUS_END_OF_FILE) break;
     if (!NT_SUCCESS(status)) return status;
     if (io.Information == 0) break;
-    status = sha.Add(block.get(), static_cast<ULONG>(io.Information));
+    status = BCryptHashData(hash.Get(), block_.get(), static_cast<ULONG>(io.Information), 0);
     if (!NT_SUCCESS(status)) return status;
   }
-  return sha.Finish(digest);
+  Digest result(digestLength_);
+  status = BCryptFinishHash(hash.Get(), result.data(), digestLength_, 0);
+  if (NT_SUCCESS(status)) digest = std::move(result);
+  return status;
 }
 
-FileHash HashFile(const std::wstring& path, bool keepOpen) {
+FileHash FileHasher::Hash(const std::wstring& path, bool keepOpen) {
   FileHash result;
   UniqueHandle file;
   result.status = OpenNativeFile(path, FILE_READ_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_OPEN, file);
   if (!NT_SUCCESS(result.status)) return result;
-  result.status = HashOpenFile(file.Get(), result.digest);
+  result.status = HashOpen(file.Get(), result.digest);
   if (!NT_SUCCESS(result.status)) {
     result.digest.clear();
     return result;
@@ -76,6 +103,10 @@ FileHash HashFile(const std::wstring& path, bool keepOpen) {
   if (keepOpen) result.file = std::move(file);
   return result;
 }
+
+NTSTATUS HashOpenFile(HANDLE file, Digest& digest) { return FileHasher().HashOpen(file, digest); }
+
+FileHash HashFile(const std::wstring& path, bool keepOpen) { return FileHasher().Hash(path, keepOpen); }
 
 Digest HashBytes(std::string_view bytes) {
   Sha256Stream sha;

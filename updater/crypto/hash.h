@@ -34,6 +34,28 @@ class Sha256Stream {
   UniqueHash hash_;
 };
 
+// Hashes file after file with one algorithm provider, one hash object's memory and one read
+// buffer, set up at the first file. A scan hashes thousands of files on several threads, and
+// setting these up afresh for every file cost it a few hundredths more processor time than the
+// same hashing with one set per thread, and up to a tenth more while other programs kept the
+// processors busy. Keep one per thread; it is never shared between threads.
+class FileHasher {
+ public:
+  // The file's digest; with keepOpen the open handle is handed back on success.
+  FileHash Hash(const std::wstring& path, bool keepOpen = false);
+  // The digest of an open file, read from its current position to its end through the handle.
+  NTSTATUS HashOpen(HANDLE file, Digest& digest);
+
+ private:
+  NTSTATUS Ready();
+
+  UniqueAlgorithm provider_;
+  ULONG objectLength_ = 0;
+  ULONG digestLength_ = 0;
+  std::unique_ptr<unsigned char[]> object_;
+  std::unique_ptr<unsigned char[]> block_;
+};
+
 // The file's digest; with keepOpen the open handle is handed back on success.
 FileHash HashFile(const std::wstring& path, bool keepOpen = false);
 // The digest of an open file, read from its current position to its end through the handle.

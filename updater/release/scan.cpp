@@ -47,9 +47,11 @@ SFileMap HashInstalledFiles(const std::wstring& folder) {
   std::wstring root = folder;
   if (root.empty() || root.back() != L'\\') root.push_back(L'\\');
   const std::vector<std::wstring> paths = ListInstalledFiles(root);
-  // The files are hashed several at once; each result has its own slot.
+  // The files are hashed several at once, each thread with its own hasher; each result has its
+  // own slot.
   std::vector<FileHash> hashes(paths.size());
-  ForEachIndex(paths.size(), [&](size_t i) { hashes[i] = HashFile(paths[i]); });
+  std::vector<FileHasher> hashers(WorkerCount(paths.size()));
+  ForEachIndexOnWorkers(paths.size(), [&](size_t i, size_t worker) { hashes[i] = hashers[worker].Hash(paths[i]); });
   SFileMap files;
   for (size_t i = 0; i < paths.size(); ++i) {
     if (!NT_SUCCESS(hashes[i].status)) continue;  // files that cannot be read are left out

@@ -16,4 +16,9 @@ size_t WorkerCount(size_t count);
 // returned. When no further thread can be started the calling thread does all the work.
 void ForEachIndex(size_t count, const std::function<void(size_t)>& work);
 
+// The same, and work(i, worker) also learns which thread calls it: worker is below
+// WorkerCount(count) and no two threads have the same one, so work that sets something up once
+// and reuses it for every piece keeps one of it per worker.
+void ForEachIndexOnWorkers(size_t count, const std::function<void(size_t index, size_t worker)>& work);
+
 }  // namespace freshen
