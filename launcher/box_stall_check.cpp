@@ -7,6 +7,8 @@
 #include "shared/paths.h"
 #include "shared/steam.h"
 
+using namespace shared;
+
 namespace launcher {
 
 StallCheck CheckBoxSteamStall(int n) {

@@ -3,6 +3,8 @@
 #include "launcher/launcher_page.h"
 #include "shared/log.h"
 
+using namespace shared;
+
 namespace launcher {
 
 namespace {

@@ -24,7 +24,7 @@ class LoweredGames {
 
   // `games` by character number (0: none), as the monitor tied them; `frontProcessId` owns
   // the foreground window. Games of no character are never touched.
-  void Update(bool switchOn, const std::array<DWORD, kMaxCharacters + 1>& games, int characterCount,
+  void Update(bool switchOn, const std::array<DWORD, shared::kMaxCharacters + 1>& games, int characterCount,
               DWORD frontProcessId);
   // Every lowered game runs normally again.
   void RestoreAll();
@@ -33,11 +33,11 @@ class LoweredGames {
  private:
   struct Entry {
     DWORD processId = 0;
-    UniqueHandle process;
+    shared::UniqueHandle process;
   };
   void Lower(int n, DWORD processId);
   void Restore(int n);
-  std::array<Entry, kMaxCharacters + 1> lowered;
+  std::array<Entry, shared::kMaxCharacters + 1> lowered;
 };
 
 // The process that owns the foreground window; 0 when there is none.

@@ -12,6 +12,8 @@
 #include "shared/shortcut_names.h"
 #include "ui/com.h"
 
+using namespace shared;
+
 namespace launcher {
 
 namespace {

@@ -10,6 +10,6 @@ namespace launcher {
 
 // Replaces the jump list's tasks. Where the system offers no jump list the call does nothing;
 // it never shows anything to the user. COM must be initialised on the calling thread.
-void UpdateJumpList(const Settings& settings, const std::wstring& launcherPath);
+void UpdateJumpList(const shared::Settings& settings, const std::wstring& launcherPath);
 
 }  // namespace launcher

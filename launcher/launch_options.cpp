@@ -5,6 +5,8 @@
 
 #include "shared/handles.h"
 
+using namespace shared;
+
 namespace launcher {
 
 namespace {

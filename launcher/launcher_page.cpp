@@ -8,6 +8,8 @@
 #include "ui/message_page.h"
 #include "ui/palette.h"
 
+using namespace shared;
+
 namespace launcher {
 
 int Launcher::Layout(int width) {

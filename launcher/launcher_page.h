@@ -48,10 +48,10 @@ class Launcher : public ui::Page {
   // Lays the playing characters' game windows out side by side and remembers those places.
   void ArrangeGameWindows();
 
-  Settings settings;
-  std::array<CharacterState, kMaxCharacters + 1> characters{};  // index 0 unused
+  shared::Settings settings;
+  std::array<CharacterState, shared::kMaxCharacters + 1> characters{};  // index 0 unused
   std::wstring statusText;
-  std::array<GameWindowTrack, kMaxCharacters + 1> windowTracks{};  // index 0 unused
+  std::array<GameWindowTrack, shared::kMaxCharacters + 1> windowTracks{};  // index 0 unused
   bool monitorPassRunning = false;
   // The character whose start is under way, 0 when none. Its waits run off this thread while
   // the window answers: the buttons do nothing meanwhile and a close waits for the start's end.
@@ -61,7 +61,7 @@ class Launcher : public ui::Page {
   int waitsUnderWay = 0;
   // The characters whose box such a wait works on: the monitor leaves their start's deadline
   // and stall restart alone meanwhile, so one box is never restarted twice at once.
-  std::array<bool, kMaxCharacters + 1> boxWaitUnderWay{};
+  std::array<bool, shared::kMaxCharacters + 1> boxWaitUnderWay{};
   // A close that came while a start or another wait was under way, done at its end.
   bool closeAfterStart = false;
 

@@ -16,6 +16,8 @@
 #include "shared/log.h"
 #include "ui/app.h"
 
+using namespace shared;
+
 namespace launcher {
 namespace {
 

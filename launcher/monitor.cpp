@@ -24,6 +24,8 @@
 #include "shared/vdf.h"
 #include "ui/message_page.h"
 
+using namespace shared;
+
 namespace launcher {
 
 namespace {

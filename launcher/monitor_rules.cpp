@@ -2,6 +2,8 @@
 
 #include "shared/box_names.h"
 
+using namespace shared;
+
 namespace launcher {
 
 GameTable BuildGameTable(const std::vector<GameProcess>& games) {

@@ -22,7 +22,7 @@ struct GameProcess {
 };
 
 // Index n holds the game of character n (1 to 6), 0 when none; the first one listed wins.
-using GameTable = std::array<DWORD, kMaxCharacters + 1>;
+using GameTable = std::array<DWORD, shared::kMaxCharacters + 1>;
 GameTable BuildGameTable(const std::vector<GameProcess>& games);
 
 // "Sandbox:<box>:<class>" gives <box>; anything else gives empty.

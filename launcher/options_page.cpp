@@ -4,6 +4,8 @@
 #include "ui/layout_cursor.h"
 #include "ui/palette.h"
 
+using namespace shared;
+
 namespace launcher {
 
 namespace {

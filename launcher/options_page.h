@@ -39,7 +39,7 @@ class OptionsPage : public ui::Page {
   int Layout(int width) override;
   void OnButton(int id) override;
 
-  Settings settings;
+  shared::Settings settings;
   OptionActions actions;
   bool accepted = false;
 };
@@ -48,6 +48,6 @@ class OptionsPage : public ui::Page {
 std::wstring SwitchLabel(const std::wstring& text, bool on);
 // Runs the options page modally over `owner` on a copy of `settings`; true when the user chose
 // OK, with `settings` then holding the switches as the user left them.
-bool RunOptionsPage(HWND owner, Settings& settings, const OptionActions& actions);
+bool RunOptionsPage(HWND owner, shared::Settings& settings, const OptionActions& actions);
 
 }  // namespace launcher

@@ -9,6 +9,8 @@
 #include "shared/handles.h"
 #include "shared/log.h"
 
+using namespace shared;
+
 namespace launcher {
 
 namespace {

@@ -10,6 +10,8 @@
 #include "shared/log.h"
 #include "ui/page.h"
 
+using namespace shared;
+
 namespace launcher {
 
 namespace {

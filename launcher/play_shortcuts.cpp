@@ -8,6 +8,8 @@
 #include "shared/character_shortcuts.h"
 #include "shared/paths.h"
 
+using namespace shared;
+
 namespace launcher {
 
 void Launcher::RefreshPlayShortcuts() {

@@ -25,6 +25,8 @@
 #include "ui/dpi.h"
 #include "ui/message_page.h"
 
+using namespace shared;
+
 namespace launcher {
 
 namespace {

@@ -4,6 +4,8 @@
 
 #include "shared/handles.h"
 
+using namespace shared;
+
 namespace launcher {
 
 namespace {

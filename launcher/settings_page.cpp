@@ -14,6 +14,8 @@
 #include "ui/message_page.h"
 #include "ui/palette.h"
 
+using namespace shared;
+
 namespace launcher {
 
 namespace {

@@ -36,12 +36,12 @@ class SettingsPage : public ui::Page {
   void ReadNameFields();
   bool IsSignedOut(int number) const;
 
-  Settings settings;
+  shared::Settings settings;
   OptionActions optionActions;  // what the options page's action buttons do
   bool saved = false;
   std::vector<int> signedOut;   // in the order the user confirmed them
   // By character number, index 0 unused; child windows, destroyed with the page's window.
-  std::array<HWND, kMaxCharacters + 1> nameEdits{};
+  std::array<HWND, shared::kMaxCharacters + 1> nameEdits{};
 
  private:
   void AskSignOut(int number);

@@ -6,6 +6,8 @@
 #include "shared/handles.h"
 #include "shared/text.h"
 
+using namespace shared;
+
 namespace launcher {
 
 namespace {

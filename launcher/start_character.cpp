@@ -23,6 +23,8 @@
 #include "shared/text.h"
 #include "ui/message_page.h"
 
+using namespace shared;
+
 namespace launcher {
 
 namespace {

@@ -6,6 +6,8 @@
 #include "shared/log.h"
 #include "shared/settings.h"
 
+using namespace shared;
+
 namespace launcher {
 
 namespace {

@@ -5,6 +5,8 @@
 #include "launcher/monitor_rules.h"
 #include "shared/box_names.h"
 
+using namespace shared;
+
 namespace launcher {
 
 namespace {

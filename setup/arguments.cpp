@@ -5,6 +5,8 @@
 
 #include "shared/handles.h"
 
+using namespace shared;
+
 namespace setup {
 
 std::vector<std::wstring> SplitCommandLine(const std::wstring& line) {

@@ -6,6 +6,8 @@
 #include "setup/arguments.h"
 #include "shared/paths.h"
 
+using namespace shared;
+
 namespace setup {
 
 bool HasArg(const std::wstring& commandLine, const wchar_t* option) {

@@ -5,6 +5,8 @@
 #include "shared/handles.h"
 #include "shared/paths.h"
 
+using namespace shared;
+
 namespace setup {
 
 // VELMORA_DECLINED_ELEVATION is set only in a test build of the setup program: every process

@@ -9,6 +9,8 @@
 #include "shared/files.h"
 #include "shared/paths.h"
 
+using namespace shared;
+
 namespace setup {
 
 std::wstring RandomFolderName(const std::wstring& stem) {

@@ -10,6 +10,8 @@
 #include "owners/owner.h"
 #include "shared/paths.h"
 
+using namespace shared;
+
 namespace setup {
 
 namespace {

@@ -30,7 +30,7 @@ bool RunsAsSystem();
 struct HandOverCopy {
   std::wstring folder;
   std::wstring path;
-  UniqueFile held;
+  shared::UniqueFile held;
 };
 
 // Copies `source` into a new folder below `parent` as "VelmoraDodududi-Uninstall.exe". With
@@ -41,7 +41,7 @@ bool MakeHandOverCopy(const std::wstring& source, const std::wstring& parent, bo
 // Writes `source`'s bytes to `target` as a new file, never into one that is there (a file, a
 // link or a second name of another file), and returns it held: read-only, other processes may
 // read and run it but not write, rename or delete it. Empty when it cannot be made so.
-UniqueFile WriteHeldCopy(const std::wstring& source, const std::wstring& target);
+shared::UniqueFile WriteHeldCopy(const std::wstring& source, const std::wstring& target);
 
 // Removes the copy and its folder now when nothing runs from them any more, else (or when that
 // fails) at the next restart; results ignored.

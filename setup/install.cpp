@@ -20,6 +20,8 @@
 #include "shared/steam.h"
 #include "ui/com.h"
 
+using namespace shared;
+
 namespace setup {
 
 namespace {

@@ -6,6 +6,8 @@
 #include "shared/text.h"
 #include "velmora_version.h"
 
+using namespace shared;
+
 namespace setup {
 
 std::wstring InstallFolder() { return JoinPath(KnownFolder(FOLDERID_ProgramFiles), L"Velmora Dodududi"); }

@@ -19,6 +19,8 @@
 #include "shared/process.h"
 #include "ui/app.h"
 
+using namespace shared;
+
 namespace setup {
 namespace {
 

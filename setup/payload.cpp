@@ -4,6 +4,8 @@
 
 #include "shared/files.h"
 
+using namespace shared;
+
 namespace setup {
 
 bool ExtractResource(int id, const std::wstring& path) {

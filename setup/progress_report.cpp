@@ -5,6 +5,8 @@
 #include "shared/handles.h"
 #include "ui/page.h"
 
+using namespace shared;
+
 namespace setup {
 
 namespace {

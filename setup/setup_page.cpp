@@ -19,6 +19,8 @@
 #include "ui/dpi.h"
 #include "ui/layout_cursor.h"
 
+using namespace shared;
+
 namespace setup {
 
 namespace {

@@ -20,6 +20,8 @@
 #include "shared/registry.h"
 #include "shared/settings.h"
 
+using namespace shared;
+
 namespace setup {
 
 namespace {

@@ -5,6 +5,8 @@
 #include "shared/process.h"
 #include "shared/text.h"
 
+namespace shared {
+
 namespace {
 
 std::wstring StartProgram(const std::wstring& folder) { return folder + L"\\Portal.exe"; }
@@ -50,3 +52,5 @@ bool RunInBox(const std::wstring& boxName, const std::wstring& portalOptions, co
   WriteLog(line);
   return result;
 }
+
+}  // namespace shared

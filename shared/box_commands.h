@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace shared {
+
 inline constexpr DWORD kReloadTimeoutMs = 20000;
 inline constexpr DWORD kTerminateTimeoutMs = 30000;
 inline constexpr DWORD kDeleteBoxTimeoutMs = 120000;
@@ -18,3 +20,5 @@ void TerminateBoxPrograms(const std::wstring& boxName);
 void DeleteBoxContents(const std::wstring& boxName);
 bool RunInBox(const std::wstring& boxName, const std::wstring& portalOptions, const std::wstring& program,
               const std::wstring& arguments, bool wait, DWORD timeoutMs);
+
+}  // namespace shared

@@ -2,6 +2,8 @@
 
 #include "shared/text.h"
 
+namespace shared {
+
 namespace {
 
 constexpr wchar_t kBoxPrefix[] = L"VelmoraAccount";
@@ -23,3 +25,5 @@ int BoxNumber(const std::wstring& boxName) {
   }
   return value < 2 ? 0 : value;
 }
+
+}  // namespace shared

@@ -4,7 +4,11 @@
 
 #include <string>
 
+namespace shared {
+
 std::wstring BoxName(int number);
 // The character number of a box: 1 for the empty name (no box), 2 to 99 for our boxes,
 // 0 for every other name.
 int BoxNumber(const std::wstring& boxName);
+
+}  // namespace shared

@@ -11,6 +11,8 @@
 #include "shared/settings.h"
 #include "shared/text.h"
 
+namespace shared {
+
 namespace {
 
 constexpr size_t kBoxPathChars = 1024;
@@ -100,3 +102,5 @@ bool IsBoxReady(int number) {
   const std::wstring marker = BoxPath(number, BoxReadyMarkerPath());
   return !marker.empty() && FileExists(marker);
 }
+
+}  // namespace shared

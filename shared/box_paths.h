@@ -4,6 +4,8 @@
 #include <array>
 #include <string>
 
+namespace shared {
+
 // The device name of each drive letter A to Z ("\Device\HarddiskVolume3"), empty when unused.
 using DriveDevices = std::array<std::wstring, 26>;
 
@@ -23,3 +25,5 @@ std::wstring DefaultBoxRoot(const std::wstring& systemDrive, const std::wstring&
 std::wstring BoxRootFolder(const std::wstring& boxName);
 std::wstring BoxPath(int number, const std::wstring& hostPath);
 bool IsBoxReady(int number);
+
+}  // namespace shared

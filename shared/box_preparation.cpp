@@ -11,6 +11,8 @@
 #include "shared/settings.h"
 #include "shared/steam.h"
 
+namespace shared {
+
 namespace {
 
 // Steam keeps machine sign-in tokens in files "ssfn..." directly in its folder; folders of
@@ -63,3 +65,5 @@ bool PrepareBoxSteam() {
   CreateFolders(ParentFolder(marker));
   return WriteWholeFile(marker, kBoxReadyMarkerText);
 }
+
+}  // namespace shared

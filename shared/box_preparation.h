@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace shared {
+
 // The marker's content: informative only, its existence is what counts.
 inline constexpr char kBoxReadyMarkerText[] = "This box's Steam was readied by Velmora Dodududi.\r\n";
 
@@ -14,3 +16,5 @@ bool IsPreparableBox(const std::wstring& boxName);
 // marker; true when the marker was written completely. Run in no box or in a box that is not
 // one of the characters', it changes nothing and gives false.
 bool PrepareBoxSteam();
+
+}  // namespace shared

@@ -11,6 +11,8 @@
 #include "shared/text.h"
 #include "ui/com.h"
 
+namespace shared {
+
 namespace {
 
 // The arguments the shortcut at `path` starts its program with; empty when it is no shortcut.
@@ -106,3 +108,5 @@ void SyncCharacterShortcuts(const std::wstring& folder, const Settings& settings
 void RemoveCharacterShortcuts(const std::wstring& folder) {
   for (const CharacterShortcut& shortcut : FindCharacterShortcuts(folder)) DeleteShortcutFile(folder, shortcut.path);
 }
+
+}  // namespace shared

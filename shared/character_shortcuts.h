@@ -8,6 +8,8 @@
 
 #include "shared/settings.h"
 
+namespace shared {
+
 struct CharacterShortcut {
   std::wstring path;
   int character = 0;
@@ -25,3 +27,5 @@ void SyncCharacterShortcuts(const std::wstring& folder, const Settings& settings
 // Removes every character shortcut in `folder`, a folder of the user's profile: without
 // following a link on the way, since the uninstall runs with raised rights.
 void RemoveCharacterShortcuts(const std::wstring& folder);
+
+}  // namespace shared

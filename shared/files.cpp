@@ -6,6 +6,8 @@
 #include "shared/handles.h"
 #include "shared/text.h"
 
+namespace shared {
+
 namespace {
 
 bool ReadAttributes(const std::wstring& path, DWORD& attributes) {
@@ -70,3 +72,5 @@ bool WriteWholeFile(const std::wstring& path, const std::string& bytes) {
   const BOOL ok = WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
   return ok && written == bytes.size();
 }
+
+}  // namespace shared

@@ -5,6 +5,8 @@
 #include "owners/kernel.h"
 #include "owners/owner.h"
 
+namespace shared {
+
 using owners::Owner;
 
 using owners::UniqueArgv;
@@ -18,3 +20,5 @@ using owners::UniqueService;
 using owners::UniqueSnapshot;
 // In these programs a key is a registry key.
 using UniqueKey = owners::UniqueRegistryKey;
+
+}  // namespace shared

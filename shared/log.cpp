@@ -8,6 +8,8 @@
 #include "shared/profile_files.h"
 #include "shared/text.h"
 
+namespace shared {
+
 namespace {
 
 std::wstring LocalDataFolder() { return JoinPath(KnownFolder(FOLDERID_LocalAppData), L"VelmoraDodududi"); }
@@ -67,3 +69,5 @@ void WriteLog(const std::wstring& message) {
   LogWriteGuard guard;
   WriteFile(file.Get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }
+
+}  // namespace shared

@@ -2,6 +2,8 @@
 
 #include "shared/handles.h"
 
+namespace shared {
+
 std::wstring JoinPath(const std::wstring& base, const std::wstring& tail) {
   if (base.empty()) return tail;
   const wchar_t last = base.back();
@@ -44,3 +46,5 @@ std::wstring EnvironmentVariable(const std::wstring& name) {
   if (length == 0 || length >= 2048) return {};
   return std::wstring(buffer, length);
 }
+
+}  // namespace shared

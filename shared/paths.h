@@ -6,9 +6,13 @@
 
 #include <string>
 
+namespace shared {
+
 std::wstring JoinPath(const std::wstring& base, const std::wstring& tail);
 std::wstring NormalizePath(const std::wstring& path);
 std::wstring ParentFolder(const std::wstring& path);
 std::wstring OwnExePath();
 std::wstring KnownFolder(REFKNOWNFOLDERID folderId);
 std::wstring EnvironmentVariable(const std::wstring& name);
+
+}  // namespace shared

@@ -6,6 +6,8 @@
 #include "shared/process.h"
 #include "shared/registry.h"
 
+namespace shared {
+
 namespace {
 
 constexpr wchar_t kServiceName[] = L"ClstSvc";
@@ -91,3 +93,5 @@ bool IsUnboxedSteamRunning() {
   }
   return false;
 }
+
+}  // namespace shared

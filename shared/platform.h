@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace shared {
+
 // The two entry points of the platform's library that the launcher uses.
 using QueryProcessFunction = LONG(WINAPI*)(HANDLE processId, wchar_t* boxName, wchar_t* imageName, wchar_t* sid,
                                            ULONG* sessionId);
@@ -30,3 +32,5 @@ const PlatformApi& LoadPlatformApi();
 // The box the process runs in; empty outside the boxes or when the platform cannot tell.
 std::wstring ProcessBoxName(DWORD processId);
 bool IsUnboxedSteamRunning();
+
+}  // namespace shared

@@ -9,6 +9,8 @@
 #include "shared/process.h"
 #include "shared/text.h"
 
+namespace shared {
+
 namespace {
 
 std::wstring SettingsTool(const std::wstring& folder) { return folder + L"\\ClstIni.exe"; }
@@ -88,3 +90,5 @@ void RemoveBoxSettings(int number) {
     SetPlatformSetting(box, setting, L"");
   }
 }
+
+}  // namespace shared

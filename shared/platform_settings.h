@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace shared {
+
 inline constexpr unsigned long kPlatformSettingTimeoutMs = 20000;
 
 // The tool's arguments: "query <section> <setting>" and "set <section> <setting>" followed,
@@ -18,3 +20,5 @@ void EnsureBoxSetting(const std::wstring& box, const std::wstring& setting, cons
 void DisablePlatformAutoStart();
 bool ConfigureBox(int number, const std::wstring& openFilePath);
 void RemoveBoxSettings(int number);
+
+}  // namespace shared

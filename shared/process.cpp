@@ -7,6 +7,8 @@
 #include "shared/paths.h"
 #include "shared/text.h"
 
+namespace shared {
+
 namespace {
 
 constexpr DWORD kChunkSize = 4096;
@@ -104,3 +106,5 @@ std::vector<DWORD> ListProcessIds(const std::wstring& exeName) {
   }
   return ids;
 }
+
+}  // namespace shared

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace shared {
+
 // Starts `program` (a full path, quoted on the command line) with `arguments` appended
 // unchanged after one space. With `wait`, waits at most `timeoutMs` (INFINITE waits without
 // limit) and stores the exit code (259 while still running); with `output`, appends what the
@@ -17,3 +19,5 @@ bool RunProcess(const std::wstring& program, const std::wstring& arguments, bool
 
 // Ids of the running processes whose executable name equals `exeName`, ignoring case.
 std::vector<DWORD> ListProcessIds(const std::wstring& exeName);
+
+}  // namespace shared

@@ -6,6 +6,8 @@
 
 #include "shared/paths.h"
 
+namespace shared {
+
 namespace {
 
 constexpr DWORD kLinkOrFolder = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY;
@@ -130,3 +132,5 @@ void DeleteProfileFileAndFolder(const std::wstring& dataFolder, const std::wstri
   }
   DeleteByHandle(own.Get());  // refused while anything else is in it
 }
+
+}  // namespace shared

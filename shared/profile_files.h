@@ -13,6 +13,8 @@
 
 #include "shared/handles.h"
 
+namespace shared {
+
 // Whether this process runs elevated or as SYSTEM.
 bool RunsWithRaisedRights();
 
@@ -45,3 +47,5 @@ UniqueFile OpenProfileFile(const std::wstring& dataFolder, const std::wstring& p
 // itself if that leaves it empty, without following a link on the way; a file or folder that
 // is a link is left alone.
 void DeleteProfileFileAndFolder(const std::wstring& dataFolder, const std::wstring& folder, const std::wstring& name);
+
+}  // namespace shared

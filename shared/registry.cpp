@@ -1,5 +1,7 @@
 #include "shared/registry.h"
 
+namespace shared {
+
 std::wstring ReadRegistryString(HKEY root, const std::wstring& subkey, const std::wstring& valueName,
                                 RegistryView view) {
   DWORD flags = RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND;
@@ -24,3 +26,5 @@ DWORD ReadRegistryDword(HKEY root, const std::wstring& subkey, const std::wstrin
   }
   return value;
 }
+
+}  // namespace shared

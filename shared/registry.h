@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace shared {
+
 // The values are the system's own view flags, so callers may pass either.
 enum class RegistryView : DWORD {
   Default = 0,
@@ -16,3 +18,5 @@ std::wstring ReadRegistryString(HKEY root, const std::wstring& subkey, const std
                                 RegistryView view = RegistryView::Default);
 DWORD ReadRegistryDword(HKEY root, const std::wstring& subkey, const std::wstring& valueName, DWORD fallback,
                         RegistryView view = RegistryView::Default);
+
+}  // namespace shared

@@ -6,6 +6,8 @@
 #include "shared/handles.h"
 #include "shared/paths.h"
 
+namespace shared {
+
 namespace {
 
 constexpr wchar_t kCharacters[] = L"Characters";
@@ -165,3 +167,5 @@ void SaveSettings(const Settings& settings) {
 std::wstring BoxReadyMarkerPath() {
   return JoinPath(KnownFolder(FOLDERID_LocalAppData), L"VelmoraDodududi\\box-ready.txt");
 }
+
+}  // namespace shared

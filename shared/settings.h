@@ -5,6 +5,8 @@
 #include <array>
 #include <string>
 
+namespace shared {
+
 // Characters are numbered 1 to kMaxCharacters everywhere: buttons, boxes, names, tables.
 inline constexpr int kMinCharacters = 2;
 inline constexpr int kMaxCharacters = 6;
@@ -34,3 +36,5 @@ void SaveSettings(const Settings& settings);
 std::wstring CleanCharacterName(const std::wstring& text, int number);
 int ClampCharacterCount(int count);
 std::wstring BoxReadyMarkerPath();
+
+}  // namespace shared

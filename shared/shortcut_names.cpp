@@ -3,6 +3,8 @@
 #include "shared/settings.h"
 #include "shared/text.h"
 
+namespace shared {
+
 namespace {
 
 bool RefusedInFileNames(wchar_t c) {
@@ -63,3 +65,5 @@ int CharacterOfPlayArguments(const std::wstring& arguments) {
   }
   return 0;
 }
+
+}  // namespace shared

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace shared {
+
 inline constexpr wchar_t kCharacterShortcutPrefix[] = L"Velmora Chronicles - ";
 inline constexpr wchar_t kShortcutExtension[] = L".lnk";
 
@@ -25,3 +27,5 @@ bool HasCharacterShortcutForm(const std::wstring& fileName);
 std::wstring PlayArguments(int number);
 // The character "--play n" names, 0 for anything else.
 int CharacterOfPlayArguments(const std::wstring& arguments);
+
+}  // namespace shared

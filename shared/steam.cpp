@@ -11,6 +11,8 @@
 #include "shared/registry.h"
 #include "shared/vdf.h"
 
+namespace shared {
+
 namespace {
 
 constexpr wchar_t kDefaultGameFolderName[] = L"Velmora Chronicles";
@@ -63,3 +65,5 @@ bool BoxHasSteamAccount(int number) {
   }
   return false;
 }
+
+}  // namespace shared

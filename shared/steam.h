@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace shared {
+
 inline constexpr wchar_t kGameAppId[] = L"604118";
 inline constexpr wchar_t kGameExeName[] = L"VelmoraChronicles.exe";
 
@@ -10,3 +12,5 @@ std::wstring FindSteamExe();
 std::wstring SteamFolder();
 std::wstring FindGameFolder();
 bool BoxHasSteamAccount(int number);
+
+}  // namespace shared

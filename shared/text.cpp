@@ -4,6 +4,8 @@
 
 #include <cwctype>
 
+namespace shared {
+
 namespace {
 
 std::wstring Convert(UINT codePage, DWORD flags, const std::string& bytes) {
@@ -46,3 +48,5 @@ bool StartsWithNoCase(const std::wstring& text, const std::wstring& prefix) {
 }
 
 std::wstring Quote(const std::wstring& text) { return L"\"" + text + L"\""; }
+
+}  // namespace shared

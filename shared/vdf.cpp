@@ -3,6 +3,8 @@
 #include "shared/paths.h"
 #include "shared/text.h"
 
+namespace shared {
+
 namespace {
 
 // Reads the next double-quoted string of the line at `pos`, undoing backslash escapes; false
@@ -58,3 +60,5 @@ std::vector<std::wstring> SteamLibraryFolders(const std::wstring& text) {
   for (std::wstring& folder : folders) folder = NormalizePath(folder);
   return folders;
 }
+
+}  // namespace shared

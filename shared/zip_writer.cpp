@@ -3,6 +3,8 @@
 #include <array>
 #include <limits>
 
+namespace shared {
+
 namespace {
 
 constexpr uint32_t kLocalHeaderSignature = 0x04034b50;
@@ -105,3 +107,5 @@ std::string BuildZip(const std::vector<ZipEntry>& entries, const ZipTime& time) 
   Put16(out, 0);  // no archive comment
   return out;
 }
+
+}  // namespace shared

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+namespace shared {
+
 struct ZipEntry {
   std::string name;   // UTF-8, folders separated by "/"
   std::string bytes;  // the file's contents
@@ -37,3 +39,5 @@ uint16_t DosDate(const ZipTime& time);
 // The whole archive; empty when it cannot be written without the 64-bit extensions (more than
 // 65535 entries, or 4 GiB and more of data or offsets) or when an entry has no name.
 std::string BuildZip(const std::vector<ZipEntry>& entries, const ZipTime& time);
+
+}  // namespace shared

@@ -19,6 +19,7 @@
 #include "ui/app.h"
 
 using namespace launcher;  // the launcher's code under test
+using namespace shared;
 
 namespace {
 

@@ -6,6 +6,8 @@
 
 #include "shared/handles.h"
 
+using namespace shared;
+
 namespace fuzz {
 
 namespace {

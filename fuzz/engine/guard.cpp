@@ -13,6 +13,8 @@
 #include "fuzz/engine/files.h"
 #include "shared/files.h"
 
+using namespace shared;
+
 namespace fuzz {
 
 namespace {

@@ -10,6 +10,8 @@
 #include "shared/files.h"
 #include "shared/settings.h"
 
+using namespace shared;
+
 namespace {
 
 std::wstring NextFilePath() {

@@ -8,6 +8,7 @@
 #include "shared/text.h"
 
 using namespace launcher;  // the launcher's code under test
+using namespace shared;
 
 namespace {
 

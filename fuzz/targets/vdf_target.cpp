@@ -10,6 +10,8 @@
 #include "shared/text.h"
 #include "shared/vdf.h"
 
+using namespace shared;
+
 namespace {
 
 // The scanning rules in their plainest form: each token read through to its closing quote,

@@ -11,6 +11,8 @@
 #include "shared/text.h"
 #include "standins/common/box_view.h"
 
+using namespace shared;
+
 namespace standin {
 
 namespace {

@@ -17,6 +17,8 @@
 #include "standins/common/platform_files.h"
 #include "tests/support/scratch.h"
 
+using namespace shared;
+
 namespace standin {
 
 namespace {

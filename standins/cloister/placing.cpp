@@ -5,6 +5,8 @@
 #include "shared/files.h"
 #include "shared/handles.h"
 
+using namespace shared;
+
 namespace standin {
 
 std::string FileBytes(const std::wstring& path) {

@@ -14,6 +14,8 @@
 #include "standins/common/command_line.h"
 #include "standins/common/platform_files.h"
 
+using namespace shared;
+
 namespace {
 
 constexpr int kBadCall = 2;

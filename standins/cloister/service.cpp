@@ -7,6 +7,8 @@
 #include "shared/text.h"
 #include "standins/cloister/platform_layout.h"
 
+using namespace shared;
+
 namespace standin {
 
 namespace {

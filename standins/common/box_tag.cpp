@@ -5,6 +5,8 @@
 #include "shared/handles.h"
 #include "shared/paths.h"
 
+using namespace shared;
+
 namespace standin {
 
 namespace {

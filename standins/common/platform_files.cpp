@@ -8,6 +8,8 @@
 #include "shared/registry.h"
 #include "shared/text.h"
 
+using namespace shared;
+
 namespace standin {
 
 namespace {

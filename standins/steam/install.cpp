@@ -8,6 +8,8 @@
 #include "shared/text.h"
 #include "standins/cloister/install.h"
 
+using namespace shared;
+
 namespace standin {
 
 namespace {

@@ -17,6 +17,8 @@
 #include "standins/steam/steam_files.h"
 #include "standins/steam/steam_windows.h"
 
+using namespace shared;
+
 namespace {
 
 void StartHelper(const std::wstring& folder, const std::wstring& name) {

@@ -6,6 +6,8 @@
 
 #include "shared/paths.h"
 
+using namespace shared;
+
 namespace {
 
 std::wstring Value(const std::wstring& path, const std::wstring& section, const wchar_t* name,

@@ -12,6 +12,8 @@
 #include "standins/common/box_tag.h"
 #include "standins/common/box_view.h"
 
+using namespace shared;
+
 namespace {
 
 constexpr unsigned long long kUnixEpochIn100ns = 116444736000000000ULL;

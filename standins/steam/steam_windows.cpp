@@ -4,6 +4,8 @@
 #include "standins/common/box_tag.h"
 #include "standins/steam/steam_files.h"
 
+using namespace shared;
+
 namespace {
 
 constexpr UINT_PTR kSignedInTimer = 1;

@@ -13,6 +13,8 @@
 #include "standins/cloister/install.h"
 #include "standins/steam/install.h"
 
+using namespace shared;
+
 int wmain(int argc, wchar_t** argv) {
   if (argc < 2) {
     std::fwprintf(stderr, L"usage: demo_world.exe <folder for Steam and the game> [--without-platform]\n");

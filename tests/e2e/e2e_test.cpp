@@ -31,6 +31,7 @@
 #include "tests/support/scratch.h"
 
 using namespace launcher;  // the launcher's code under test
+using namespace shared;
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "ui/message_page.h"
 
 using namespace launcher;  // the launcher's code under test
+using namespace shared;
 
 namespace e2e {
 

@@ -36,7 +36,7 @@ struct LauncherRun {
 
   std::wstring exe = LauncherExePath();
   std::wstring arguments;  // after the program's own path, e.g. "--play 2"
-  UniqueHandle process;
+  shared::UniqueHandle process;
   DWORD processId = 0;
   HWND window = nullptr;
 };
@@ -45,9 +45,9 @@ struct LauncherRun {
 HWND FindPageWindow(DWORD processId, const std::wstring& title);
 
 // Where the launcher page draws its buttons for these settings; by button id.
-RECT LauncherButtonRect(const Settings& settings, int id);
+RECT LauncherButtonRect(const shared::Settings& settings, int id);
 // Where the names page draws its buttons for these settings and confirmed sign-outs.
-RECT NamesPageButtonRect(const Settings& settings, const std::vector<int>& signedOut, int id);
+RECT NamesPageButtonRect(const shared::Settings& settings, const std::vector<int>& signedOut, int id);
 // The names page's visible name fields, top to bottom.
 std::vector<HWND> VisibleNameFields(HWND page);
 // Left click (move, press, release) at the centre of a rectangle of the window's client area.

@@ -28,6 +28,7 @@
 #include "tests/launcher/stand_in_world.h"
 
 using namespace launcher;  // the launcher's code under test
+using namespace shared;
 
 namespace {
 

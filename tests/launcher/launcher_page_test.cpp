@@ -10,6 +10,7 @@
 #include "ui/dpi.h"
 
 using namespace launcher;  // the launcher's code under test
+using namespace shared;
 
 namespace {
 

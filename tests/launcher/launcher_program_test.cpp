@@ -22,6 +22,7 @@
 #include "ui/page.h"
 
 using namespace launcher;  // the launcher's code under test
+using namespace shared;
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "ui/page.h"
 
 using namespace launcher;  // the launcher's code under test
+using namespace shared;
 
 namespace {
 

@@ -26,6 +26,7 @@
 #include "tests/support/zip_reader.h"
 
 using namespace launcher;  // the launcher's code under test
+using namespace shared;
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include "tests/support/scratch.h"
 
 using namespace launcher;  // the launcher's code under test
+using namespace shared;
 
 namespace {
 

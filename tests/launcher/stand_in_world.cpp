@@ -12,6 +12,8 @@
 #include "ui/app.h"
 #include "ui/message_page.h"
 
+using namespace shared;
+
 namespace launcher_testing {
 
 namespace {

@@ -19,6 +19,8 @@
 #include "standins/cloister/install.h"
 #include "tests/launcher/stand_in_world.h"
 
+using namespace shared;
+
 namespace {
 
 using namespace launcher_testing;

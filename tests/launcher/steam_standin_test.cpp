@@ -13,6 +13,8 @@
 #include "standins/common/box_view.h"
 #include "tests/launcher/stand_in_world.h"
 
+using namespace shared;
+
 namespace {
 
 using namespace launcher_testing;

@@ -21,6 +21,7 @@
 #include "ui/dpi.h"
 
 using namespace launcher;  // the launcher's code under test
+using namespace shared;
 
 namespace {
 

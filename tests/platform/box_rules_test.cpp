@@ -8,6 +8,8 @@
 #include "shared/platform_settings.h"
 #include "shared/text.h"
 
+using namespace shared;  // the platform layer under test
+
 namespace {
 
 TEST(BoxNumber, MapsOurBoxNamesAndRejectsTheRest) {

@@ -19,6 +19,8 @@
 #include "standins/common/box_tag.h"
 #include "standins/common/command_line.h"
 
+using namespace shared;  // the platform layer under test
+
 namespace {
 
 void Write(const std::string& bytes) {

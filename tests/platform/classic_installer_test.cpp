@@ -20,6 +20,8 @@
 #include "tests/support/scratch.h"
 #include "ui/com.h"
 
+using namespace shared;  // the platform layer under test
+
 namespace {
 
 using Lines = std::vector<std::wstring>;

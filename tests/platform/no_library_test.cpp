@@ -10,6 +10,8 @@
 #include "tests/platform/process_support.h"
 #include "tests/support/scratch.h"
 
+using namespace shared;  // the platform layer under test
+
 namespace {
 
 using platform_tests::WaitForOneProcess;

@@ -7,6 +7,8 @@
 #include "shared/text.h"
 #include "tests/support/scratch.h"
 
+using namespace shared;  // the platform layer under test
+
 namespace platform_tests {
 
 std::wstring ChildProgram() { return JoinPath(testing_support::TestProgramFolder(), L"platform_child.exe"); }

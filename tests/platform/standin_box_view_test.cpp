@@ -10,6 +10,8 @@
 #include "standins/common/command_line.h"
 #include "tests/support/scratch.h"
 
+using namespace shared;  // the platform layer under test
+
 namespace {
 
 TEST(StandinBoxView, CopiesMapBothWays) {

@@ -13,6 +13,8 @@
 #include "standins/common/platform_files.h"
 #include "tests/support/scratch.h"
 
+using namespace shared;  // the platform layer under test
+
 namespace {
 
 using testing_support::ScratchFolder;

@@ -5,6 +5,8 @@
 #include "shared/text.h"
 #include "shared/vdf.h"
 
+using namespace shared;  // the platform layer under test
+
 namespace {
 
 using Values = std::vector<std::wstring>;

@@ -4,6 +4,8 @@
 
 #include "shared/handles.h"
 
+using namespace shared;
+
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   if (reason != DLL_PROCESS_ATTACH) return TRUE;
   wchar_t path[MAX_PATH + 16] = {};

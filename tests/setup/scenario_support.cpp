@@ -13,6 +13,8 @@
 #include "tests/support/scratch.h"
 #include "ui/com.h"
 
+using namespace shared;
+
 namespace setup_testing {
 
 std::wstring SetupExePath() { return ParentFolder(standin::StandinProgramsFolder()) + L"\\VelmoraDodududi-Setup.exe"; }

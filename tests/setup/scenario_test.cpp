@@ -41,6 +41,7 @@
 #include "ui/drawing.h"
 
 using namespace launcher;  // the launcher's code under test
+using namespace shared;
 
 using namespace setup;  // the setup program's code under test
 

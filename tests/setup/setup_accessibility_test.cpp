@@ -21,6 +21,7 @@
 #include "ui/palette.h"
 
 using namespace setup;  // the setup program's code under test
+using namespace shared;
 
 namespace {
 

@@ -26,6 +26,7 @@
 #include "velmora_version.h"
 
 using namespace setup;  // the setup program's code under test
+using namespace shared;
 
 namespace {
 

@@ -19,6 +19,8 @@
 #include "shared/text.h"
 #include "tests/support/scratch.h"
 
+using namespace shared;
+
 namespace {
 
 using testing_support::ReadBytes;

@@ -14,6 +14,8 @@
 #include "tests/support/scratch.h"
 #include "ui/com.h"
 
+using namespace shared;  // the platform layer under test
+
 namespace {
 
 using testing_support::ScratchFolder;

@@ -13,6 +13,8 @@
 #include "shared/text.h"
 #include "tests/support/scratch.h"
 
+using namespace shared;  // the platform layer under test
+
 namespace {
 
 using testing_support::ReadBytes;

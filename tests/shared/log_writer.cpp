@@ -3,6 +3,8 @@
 
 #include "shared/log.h"
 
+using namespace shared;  // the platform layer under test
+
 int wmain(int argc, wchar_t** argv) {
   if (argc < 3) return 2;
   const std::wstring tag = argv[1];

@@ -5,6 +5,8 @@
 #include "shared/paths.h"
 #include "shared/text.h"
 
+using namespace shared;  // the platform layer under test
+
 namespace {
 
 TEST(JoinPath, Table) {

@@ -15,6 +15,8 @@
 #include "tests/support/scratch.h"
 #include "tests/support/unix_link.h"
 
+using namespace shared;  // the platform layer under test
+
 namespace {
 
 using testing_support::ReadBytes;

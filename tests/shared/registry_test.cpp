@@ -6,6 +6,8 @@
 #include "shared/registry.h"
 #include "tests/support/scratch.h"
 
+using namespace shared;  // the platform layer under test
+
 namespace {
 
 // A key of this test alone, removed at the end.

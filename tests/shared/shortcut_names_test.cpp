@@ -5,6 +5,8 @@
 #include "shared/shortcut_names.h"
 #include "shared/text.h"
 
+using namespace shared;  // the platform layer under test
+
 namespace {
 
 TEST(SafeFileNamePart, KeepsTheNameInsideOneFileName) {

@@ -2,6 +2,8 @@
 
 #include "shared/text.h"
 
+using namespace shared;  // the platform layer under test
+
 namespace {
 
 TEST(Utf8ToWide, DecodesUtf8AndFallsBackToAnsi) {

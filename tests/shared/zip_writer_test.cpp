@@ -9,6 +9,8 @@
 #include "shared/zip_writer.h"
 #include "tests/support/zip_reader.h"
 
+using namespace shared;  // the platform layer under test
+
 namespace {
 
 TEST(Crc32, MatchesTheKnownCheckValues) {

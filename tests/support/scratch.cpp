@@ -12,6 +12,8 @@
 #include "shared/handles.h"
 #include "shared/paths.h"
 
+using namespace shared;
+
 namespace testing_support {
 
 std::wstring UniqueName(const std::wstring& stem) {

@@ -4,6 +4,8 @@
 
 #include "shared/handles.h"
 
+using namespace shared;
+
 namespace testing_support {
 
 std::string UnixPathOf(const std::wstring& path) {

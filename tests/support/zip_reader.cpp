@@ -1,5 +1,7 @@
 #include "tests/support/zip_reader.h"
 
+using namespace shared;
+
 namespace testing_zip {
 
 namespace {

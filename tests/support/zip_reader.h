@@ -13,7 +13,7 @@ namespace testing_zip {
 struct ReadZip {
   bool ok = false;
   std::string problem;  // what did not check out, when not ok
-  std::vector<ZipEntry> entries;
+  std::vector<shared::ZipEntry> entries;
   std::vector<uint16_t> flags;  // the general-purpose flags of each entry, as the central directory has them
 };
 

@@ -10,6 +10,8 @@
 #include "shared/handles.h"
 #include "tests/support/scratch.h"
 
+using namespace shared;
+
 namespace {
 
 struct Program {

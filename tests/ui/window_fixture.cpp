@@ -10,6 +10,8 @@
 #include "ui/gdi.h"
 #include "ui/palette.h"
 
+using namespace shared;
+
 namespace ui_testing {
 
 void RegisterPageClassOnce() {

@@ -10,6 +10,8 @@
 #include "updater/addons/addon_platform.h"
 #include "updater/documents/release_records.h"
 
+using namespace shared;
+
 using freshen::DetectPlatformWords;
 using freshen::FileMachine;
 using freshen::FileVersionText;

@@ -15,6 +15,8 @@
 #include "updater/addons/addon_platform.h"
 #include "updater/exit_code.h"
 
+using namespace shared;
+
 using freshen::ExitCode;
 using freshen::ResultOf;
 using freshen_testing::AddonDownloadOutput;

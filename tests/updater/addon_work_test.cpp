@@ -19,6 +19,8 @@
 #include "updater/exit_code.h"
 #include "updater/system/native_file.h"
 
+using namespace shared;
+
 using freshen::ExitCode;
 using freshen::ResultOf;
 using freshen::AddonWorkInput;

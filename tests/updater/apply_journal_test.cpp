@@ -12,6 +12,8 @@
 #include "updater/staging/apply_journal.h"
 #include "updater/staging/secure_folder.h"
 
+using namespace shared;
+
 using freshen::ApplyEntry;
 using freshen::ApplyJournal;
 using freshen::Recovery;

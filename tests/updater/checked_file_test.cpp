@@ -13,6 +13,7 @@
 #include "updater/staging/stage_copies.h"
 
 using namespace freshen;
+using namespace shared;
 using testing_support::MakeUnixLink;
 using testing_support::ReadBytes;
 using testing_support::ScratchFolder;
@@ -185,7 +186,7 @@ TEST(CopyToCheckedFile, AFailedCopyLeavesNothingBehind) {
 std::vector<std::wstring> Entries(const std::wstring& folder) {
   std::vector<std::wstring> names;
   WIN32_FIND_DATAW data = {};
-  const ::UniqueFind find(FindFirstFileW((folder + L"\\*").c_str(), &data));
+  const shared::UniqueFind find(FindFirstFileW((folder + L"\\*").c_str(), &data));
   if (!find) return names;
   do {
     const std::wstring name = data.cFileName;

@@ -9,6 +9,8 @@
 
 #include "shared/handles.h"
 
+using namespace shared;
+
 int wmain(int, wchar_t**) {
   wchar_t self[MAX_PATH] = {};
   GetModuleFileNameW(nullptr, self, MAX_PATH);

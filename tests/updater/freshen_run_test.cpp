@@ -21,6 +21,8 @@
 #include "updater/system/folders.h"
 #include "updater/system/programs.h"
 
+using namespace shared;
+
 using freshen::ExitCode;
 using freshen::ResultOf;
 using freshen_testing::BuildFolder;

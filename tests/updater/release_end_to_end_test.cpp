@@ -21,6 +21,8 @@
 #include "updater/staging/secure_folder.h"
 #include "updater/system/folders.h"
 
+using namespace shared;
+
 using freshen::ExitCode;
 using freshen::ResultOf;
 using freshen_testing::RunCaptured;

@@ -19,6 +19,8 @@
 #include "updater/system/programs.h"
 #include "updater/system/system_info.h"
 
+using namespace shared;
+
 using freshen::ExitCode;
 using freshen::ResultOf;
 using freshen_testing::FreshenExe;

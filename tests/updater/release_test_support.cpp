@@ -9,6 +9,8 @@
 #include "tests/updater/freshen_test_support.h"
 #include "updater/system/folders.h"
 
+using namespace shared;
+
 namespace release_testing {
 
 std::wstring AnswersFolder() { return freshen_testing::BuildFolder() + L"\\tests\\updater-releases"; }

@@ -13,6 +13,7 @@
 #include "updater/system/folder_tree.h"
 
 using namespace freshen;
+using namespace shared;
 using testing_support::ScratchFolder;
 using testing_support::WriteBytes;
 

@@ -13,6 +13,7 @@
 #include "updater/staging/secure_folder.h"
 
 using namespace freshen;
+using namespace shared;
 using testing_support::ReadBytes;
 using owners::UniqueLocalMemory;
 using testing_support::MakeUnixLink;

@@ -3,6 +3,8 @@
 #include "shared/text.h"
 #include "standins/common/command_line.h"
 
+using namespace shared;
+
 namespace standin {
 
 ClassicArguments ParseClassicArguments(const std::wstring& arguments) {

@@ -10,6 +10,8 @@
 #include "shared/text.h"
 #include "standins/common/platform_files.h"
 
+using namespace shared;
+
 namespace standin {
 
 std::wstring ClassicStandinDataFolder() { return JoinPath(KnownFolder(FOLDERID_ProgramData), L"ClstStandin"); }

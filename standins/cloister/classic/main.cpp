@@ -10,6 +10,8 @@
 #include "standins/cloister/classic/procedures.h"
 #include "standins/common/command_line.h"
 
+using namespace shared;
+
 namespace {
 
 constexpr wchar_t kTitle[] = L"Cloister Classic";

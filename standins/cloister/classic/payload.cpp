@@ -6,6 +6,8 @@
 #include "standins/cloister/placing.h"
 #include "standins/cloister/platform_layout.h"
 
+using namespace shared;
+
 namespace standin {
 
 std::string PayloadBytes(int id) {

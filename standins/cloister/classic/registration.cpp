@@ -11,6 +11,8 @@
 #include "standins/common/box_view.h"
 #include "tests/support/scratch.h"
 
+using namespace shared;
+
 namespace standin {
 
 namespace {

@@ -7,6 +7,8 @@
 #include "shared/paths.h"
 #include "ui/com.h"
 
+using namespace shared;
+
 namespace standin {
 
 HRESULT CreateShortcut(const std::wstring& linkPath, const std::wstring& target, const std::wstring& arguments,
