@@ -24,6 +24,7 @@ namespace {
 
 constexpr wchar_t kMessageTitle[] = L"Velmora Dodududi";
 constexpr wchar_t kMirrorTitle[] = L"e2e layout mirror";
+constexpr DWORD kLauncherWindowWaitMs = 120000;
 
 struct WindowSearch {
   DWORD processId;
@@ -79,10 +80,12 @@ bool LauncherRun::Start(bool waitForWindow) {
   process.Reset(info.hProcess);
   processId = info.dwProcessId;
   if (!waitForWindow) return true;
+  // On a busy machine a launcher's window has taken more than half a minute to appear (seen in
+  // whole-suite runs started right after a build); the wait ends as soon as the window is there.
   launcher_testing::WaitFor([&] {
     window = FindPageWindow(processId, kLauncherTitle);
     return window != nullptr;
-  }, 30000);
+  }, kLauncherWindowWaitMs);
   return window != nullptr;
 }
 
