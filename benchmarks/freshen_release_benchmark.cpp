@@ -3,9 +3,9 @@
 // same files with the plainest Windows calls:
 // - a scan (HashInstalledFiles, as ScanRelease calls it) of a folder of 2,000 files and 500 MB
 //   against CNG's SHA-256 of the same files, one thread per processor;
-// - an apply (ApplyFiles: the copy into the secure folder with its hash, the check, the rename
-//   into place and the access list reset) of 200 changed files against the same steps done
-//   plainly.
+// - an apply (ApplyFiles: the copy into the secure folder with its hash, the check, the journal,
+//   the replaced file renamed aside, the rename into place, the access list reset, the kept files
+//   deleted) of 200 changed files against the same steps done plainly.
 // Aim for both: within 1.1 times the floor. For information it also prints the processor time
 // both spent (best turn of each: on a machine that others share it moves far less than the
 // elapsed time does), and sha256sum and cp on the same files, timed by the build machine's own

@@ -8,6 +8,10 @@
 //     the bytes (one thread per processor), checks the digest against HASH, then renames the copy
 //     to TARGET\NAME, replacing the file there, and resets its access list so that it takes the
 //     permissions of its folder.
+//     An apply must be all or nothing, so the floor does the steps that make it so, plainly:
+//     before the first rename a journal naming every file is written, flushed and renamed into
+//     place in a folder TARGET\floor-apply; each file that is replaced is first renamed into
+//     that folder; at the end the journal, the kept files and the folder are deleted.
 //
 // It prints the seconds the steps took (its own start and the reading of its arguments left
 // out), the number of files it handled and the processor time its threads spent on the steps;
@@ -174,10 +178,30 @@ int Apply(const std::wstring& from, const std::wstring& secure, const std::wstri
   }
   bool ok = HashAll(work);
   for (size_t i = 0; ok && i < names.size(); ++i) ok = work.digests[i] == hashes[i];
+  const std::wstring applyFolder = target + L"\\floor-apply";
+  const std::wstring journal = applyFolder + L"\\journal.txt";
+  std::vector<bool> existed(names.size());
+  if (ok) {
+    CreateDirectoryW(applyFolder.c_str(), nullptr);
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i) {
+      existed[i] = GetFileAttributesW((target + L"\\" + names[i]).c_str()) != INVALID_FILE_ATTRIBUTES;
+      text += std::string(names[i].begin(), names[i].end()) + " " + std::to_string(i) + (existed[i] ? " 1\n" : " 0\n");
+    }
+    const std::wstring draft = applyFolder + L"\\journal.new";
+    const HANDLE file = CreateFileW(draft.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    ok = file != INVALID_HANDLE_VALUE && WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+         FlushFileBuffers(file);
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    ok = ok && MoveFileExW(draft.c_str(), journal.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  }
   size_t installed = 0;
   for (size_t i = 0; ok && i < names.size(); ++i) {
     const std::wstring installedPath = target + L"\\" + names[i];
-    if (!MoveFileExW(work.copies[i].c_str(), installedPath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) {
+    const std::wstring aside = applyFolder + L"\\" + std::to_wstring(i);
+    if ((existed[i] && !MoveFileExW(installedPath.c_str(), aside.c_str(), 0)) ||
+        !MoveFileExW(work.copies[i].c_str(), installedPath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) {
       ok = false;
       break;
     }
@@ -188,6 +212,13 @@ int Apply(const std::wstring& from, const std::wstring& secure, const std::wstri
     SetNamedSecurityInfoW(path.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION,
                           nullptr, nullptr, acl, nullptr);
     ++installed;
+  }
+  if (ok) {
+    ok = DeleteFileW(journal.c_str()) != FALSE;
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (existed[i]) DeleteFileW((applyFolder + L"\\" + std::to_wstring(i)).c_str());
+    }
+    RemoveDirectoryW(applyFolder.c_str());
   }
   const double seconds = SecondsSince(start);
   std::printf("%.6f %zu %.6f\n", seconds, installed, ProcessorSeconds() - processorStart);

@@ -97,32 +97,37 @@ TEST(CheckedFile, DeletedThroughItsHandleAndNeverALink) {
 
 TEST(CopyToCheckedFile, CopiesHashesAndHoldsTheCopy) {
   ScratchFolder scratch;
-  // Sizes around the copy's blocks: empty, one byte, a block less, one, one more, several.
-  const size_t sizes[] = {0, 1, 65535, 65536, 65537, 3 * 65536 + 5};
-  for (size_t size : sizes) {
-    SCOPED_TRACE(size);
-    std::string bytes(size, '\0');
-    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 31 + size);
-    const std::wstring source = scratch / testing_support::UniqueName(L"download");
-    const std::wstring copy = scratch / testing_support::UniqueName(L"staged");
-    ASSERT_TRUE(WriteBytes(source, bytes));
-    CheckedFile checked = CopyToCheckedFile(source, copy);
-    ASSERT_TRUE(checked.file);
-    EXPECT_EQ(checked.error, 0u);
-    EXPECT_EQ(checked.digest, HashBytes(bytes));
-    EXPECT_EQ(ReadBytes(copy), bytes);
-    EXPECT_EQ(ReadBytes(source), bytes);  // the download stays as it was
+  // Sizes around the copy's blocks: empty, one byte, a block less, one, one more, several; a
+  // large one before small ones, so that a hasher that kept anything of its last file shows.
+  const size_t sizes[] = {0, 1, 65535, 65536, 65537, 3 * 65536 + 5, 2, 65535};
+  // Each copy with a hasher of its own, and all of them with one hasher, as a staging thread does.
+  FileHasher shared;
+  for (const bool reuse : {false, true}) {
+    for (size_t size : sizes) {
+      SCOPED_TRACE(std::string(reuse ? "one hasher, " : "own hasher, ") + std::to_string(size));
+      std::string bytes(size, '\0');
+      for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 31 + size);
+      const std::wstring source = scratch / testing_support::UniqueName(L"download");
+      const std::wstring copy = scratch / testing_support::UniqueName(L"staged");
+      ASSERT_TRUE(WriteBytes(source, bytes));
+      CheckedFile checked = reuse ? CopyToCheckedFile(source, copy, shared) : CopyToCheckedFile(source, copy);
+      ASSERT_TRUE(checked.file);
+      EXPECT_EQ(checked.error, 0u);
+      EXPECT_EQ(checked.digest, HashBytes(bytes));
+      EXPECT_EQ(ReadBytes(copy), bytes);
+      EXPECT_EQ(ReadBytes(source), bytes);  // the download stays as it was
 
-    const Interference tried = TryToChange(scratch, copy);
-    EXPECT_FALSE(tried.opensForWriting);
-    EXPECT_FALSE(tried.deletes);
-    EXPECT_FALSE(tried.renames);
+      const Interference tried = TryToChange(scratch, copy);
+      EXPECT_FALSE(tried.opensForWriting);
+      EXPECT_FALSE(tried.deletes);
+      EXPECT_FALSE(tried.renames);
 
-    const std::wstring target = scratch / testing_support::UniqueName(L"installed");
-    ASSERT_TRUE(WriteBytes(target, "old"));
-    ASSERT_TRUE(MoveCheckedFile(checked, target));
-    EXPECT_FALSE(Exists(copy));
-    EXPECT_EQ(ReadBytes(target), bytes);
+      const std::wstring target = scratch / testing_support::UniqueName(L"installed");
+      ASSERT_TRUE(WriteBytes(target, "old"));
+      ASSERT_TRUE(MoveCheckedFile(checked, target));
+      EXPECT_FALSE(Exists(copy));
+      EXPECT_EQ(ReadBytes(target), bytes);
+    }
   }
 }
 

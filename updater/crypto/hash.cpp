@@ -89,6 +89,34 @@ NTSTATUS FileHasher::HashOpen(HANDLE file, Digest& digest) {
   return status;
 }
 
+NTSTATUS FileHasher::CopyOpen(HANDLE from, HANDLE to, Digest& digest) {
+  NTSTATUS status = Ready();
+  if (!NT_SUCCESS(status)) return status;
+  UniqueHash hash;
+  status = BCryptCreateHash(provider_.Get(), hash.Put(), object_.get(), objectLength_, nullptr, 0, 0);
+  if (!NT_SUCCESS(status)) return status;
+  for (;;) {
+    IO_STATUS_BLOCK io = {};
+    status = NtReadFile(from, nullptr, nullptr, nullptr, &io, block_.get(), kHashBlock, nullptr, nullptr);
+    if (status == STATUS_END_OF_FILE) break;
+    if (!NT_SUCCESS(status)) return status;
+    const ULONG read = static_cast<ULONG>(io.Information);
+    if (read == 0) break;
+    IO_STATUS_BLOCK wrote = {};
+    status = NtWriteFile(to, nullptr, nullptr, nullptr, &wrote, block_.get(), read, nullptr, nullptr);
+    if (!NT_SUCCESS(status)) return status;
+    // A write that took fewer bytes than it was given ran out of room.
+    if (wrote.Information != read) return STATUS_DISK_FULL;
+    // Hashed from the block just written, while it is still in the processor's cache.
+    status = BCryptHashData(hash.Get(), block_.get(), read, 0);
+    if (!NT_SUCCESS(status)) return status;
+  }
+  Digest result(digestLength_);
+  status = BCryptFinishHash(hash.Get(), result.data(), digestLength_, 0);
+  if (NT_SUCCESS(status)) digest = std::move(result);
+  return status;
+}
+
 FileHash FileHasher::Hash(const std::wstring& path, bool keepOpen) {
   FileHash result;
   UniqueHandle file;

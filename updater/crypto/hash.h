@@ -34,8 +34,8 @@ class Sha256Stream {
   UniqueHash hash_;
 };
 
-// Hashes file after file with one algorithm provider, one hash object's memory and one read
-// buffer, set up at the first file. A scan hashes thousands of files on several threads, and
+// Hashes (or copies and hashes) file after file with one algorithm provider, one hash object's
+// memory and one read buffer, set up at the first file. A scan hashes thousands of files on several threads, and
 // setting these up afresh for every file cost it a few hundredths more processor time than the
 // same hashing with one set per thread, and up to a tenth more while other programs kept the
 // processors busy. Keep one per thread; it is never shared between threads.
@@ -45,6 +45,9 @@ class FileHasher {
   FileHash Hash(const std::wstring& path, bool keepOpen = false);
   // The digest of an open file, read from its current position to its end through the handle.
   NTSTATUS HashOpen(HANDLE file, Digest& digest);
+  // Copies an open file from its current position to its end into another open file and
+  // hashes the bytes on their way: the digest of exactly what was written.
+  NTSTATUS CopyOpen(HANDLE from, HANDLE to, Digest& digest);
 
  private:
   NTSTATUS Ready();

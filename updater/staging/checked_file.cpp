@@ -9,9 +9,8 @@
 namespace freshen {
 namespace {
 
-// Copies are made in blocks of this size, as files are hashed: large enough that the system
-// calls cost little beside the hashing, small enough that a block is still in the processor's
-// cache when it is hashed and written (256 KB blocks made the copies slower).
+// A checked file is copied out to another volume in blocks of this size, as files are hashed:
+// large enough that the system calls cost little, small enough to stay in the processor's cache.
 constexpr DWORD kCopyBlock = 64 * 1024;
 
 DWORD ErrorOf(NTSTATUS status) {
@@ -82,7 +81,7 @@ CheckedFile OpenCheckedFile(const std::wstring& path) {
   return checked;
 }
 
-CheckedFile CopyToCheckedFile(const std::wstring& source, const std::wstring& copy) {
+CheckedFile CopyToCheckedFile(const std::wstring& source, const std::wstring& copy, FileHasher& hasher) {
   CheckedFile checked;
   const HANDLE raw = CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
@@ -91,47 +90,21 @@ CheckedFile CopyToCheckedFile(const std::wstring& source, const std::wstring& co
     return checked;
   }
   const UniqueHandle from(raw);
-  std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[kCopyBlock]);
-  if (!block) {
-    checked.error = ERROR_NOT_ENOUGH_MEMORY;
-    return checked;
-  }
   checked.file = CreateCopyFile(copy, checked.error);
   if (!checked.file) return checked;
-  Sha256Stream sha;
-  NTSTATUS status = sha.Start();
-  for (;;) {
-    if (!NT_SUCCESS(status)) {
-      checked.error = ErrorOf(status);
-      break;
-    }
-    DWORD read = 0;
-    if (!ReadFile(from.Get(), block.get(), kCopyBlock, &read, nullptr)) {
-      checked.error = GetLastError();
-      break;
-    }
-    if (read == 0) {
-      status = sha.Finish(checked.digest);
-      if (!NT_SUCCESS(status)) checked.error = ErrorOf(status);
-      break;
-    }
-    DWORD written = 0;
-    if (!WriteFile(checked.file.Get(), block.get(), read, &written, nullptr)) {
-      checked.error = GetLastError();
-      break;
-    }
-    if (written != read) {
-      checked.error = ERROR_WRITE_FAULT;
-      break;
-    }
-    status = sha.Add(block.get(), read);
-  }
-  if (checked.error != 0) {
+  const NTSTATUS status = hasher.CopyOpen(from.Get(), checked.file.Get(), checked.digest);
+  if (!NT_SUCCESS(status)) {
+    checked.error = ErrorOf(status);
     checked.digest.clear();
     DeleteCheckedFile(checked);
     checked.file.Reset();
   }
   return checked;
+}
+
+CheckedFile CopyToCheckedFile(const std::wstring& source, const std::wstring& copy) {
+  FileHasher hasher;
+  return CopyToCheckedFile(source, copy, hasher);
 }
 
 bool MoveCheckedFile(CheckedFile& checked, const std::wstring& target) {

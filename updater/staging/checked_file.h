@@ -29,6 +29,8 @@ CheckedFile OpenCheckedFile(const std::wstring& path);
 // is for moving into place, not for running (a program cannot be started from a file that is
 // open for writing: use OpenCheckedFile for that). An earlier file at `copy` is deleted first;
 // a folder, link or junction there makes the copy fail. A copy that fails is deleted again.
+// The hasher's buffer carries the bytes: a thread that makes many copies keeps one hasher for all.
+CheckedFile CopyToCheckedFile(const std::wstring& source, const std::wstring& copy, FileHasher& hasher);
 CheckedFile CopyToCheckedFile(const std::wstring& source, const std::wstring& copy);
 
 // Moves the held file to the target (same volume, replacing a file there) through its own

@@ -131,6 +131,22 @@ std::wstring NameOnDisk(const std::wstring& path) {
   return find ? std::wstring(data.cFileName) : SplitPath(path).second;
 }
 
+// Whether something is at the path, as AttributesOf tells, and its name as the folder holds it
+// (the path's own name when it cannot be read): one look at the folder for both, where reading
+// the attributes and then the name took two for every file of the apply.
+bool LookUpEntry(const std::wstring& path, std::wstring& nameOnDisk) {
+  WIN32_FIND_DATAW data = {};
+  const Owner<FindTraits> find(FindFirstFileW(path.c_str(), &data));
+  if (find) {
+    nameOnDisk = data.cFileName;
+    return true;
+  }
+  const DWORD error = GetLastError();
+  nameOnDisk = SplitPath(path).second;
+  // Something the system will not describe is there all the same.
+  return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+}
+
 // The apply's plan: each file's place relative to the install folder, whether a file is there
 // to be kept aside, and the folders the apply makes.
 ApplyJournal PlanApply(const std::wstring& installFolder, const std::wstring& prefix,
@@ -141,13 +157,13 @@ ApplyJournal PlanApply(const std::wstring& installFolder, const std::wstring& pr
     ApplyEntry entry;
     entry.target = prefix + paths[i];
     entry.aside = asideFolder + L"\\" + std::to_wstring(i);
-    const std::wstring target = installFolder + L"\\" + entry.target;
-    entry.existed = AttributesOf(target) != INVALID_FILE_ATTRIBUTES;
+    std::wstring nameOnDisk;
+    entry.existed = LookUpEntry(installFolder + L"\\" + entry.target, nameOnDisk);
     targets.push_back(entry.target);
     // A kept file is put back under the name it has now.
     if (entry.existed) {
       const size_t slash = entry.target.rfind(L'\\');
-      entry.target = entry.target.substr(0, slash == std::wstring::npos ? 0 : slash + 1) + NameOnDisk(target);
+      entry.target = entry.target.substr(0, slash == std::wstring::npos ? 0 : slash + 1) + nameOnDisk;
     }
     journal.entries.push_back(std::move(entry));
   }
