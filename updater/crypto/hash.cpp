@@ -48,7 +48,6 @@ NTSTATUS Sha256Stream::Finish(Digest& digest) {
   return status;
 }
 
-
 NTSTATUS FileHasher::Ready() {
   if (block_) return STATUS_SUCCESS;
   NTSTATUS status = BCryptOpenAlgorithmProvider(provider_.Put(), BCRYPT_SHA256_ALGORITHM, nullptr, 0);
@@ -67,31 +66,14 @@ NTSTATUS FileHasher::Ready() {
   return block_ ? STATUS_SUCCESS : STATUS_INSUFFICIENT_RESOURCES;
 }
 
-NTSTATUS FileHasher::HashOpen(HANDLE file, Digest& digest) {
+NTSTATUS FileHasher::HashOpen(HANDLE file, Digest& digest) { return Pass(file, nullptr, digest); }
+
+NTSTATUS FileHasher::CopyOpen(HANDLE from, HANDLE to, Digest& digest) { return Pass(from, to, digest); }
+
+NTSTATUS FileHasher::Pass(HANDLE from, HANDLE to, Digest& digest) {
   NTSTATUS status = Ready();
   if (!NT_SUCCESS(status)) return status;
   // A new hash in the same memory for every file: a file that failed halfway leaves nothing behind.
-  UniqueHash hash;
-  status = BCryptCreateHash(provider_.Get(), hash.Put(), object_.get(), objectLength_, nullptr, 0, 0);
-  if (!NT_SUCCESS(status)) return status;
-  for (;;) {
-    IO_STATUS_BLOCK io = {};
-    status = NtReadFile(file, nullptr, nullptr, nullptr, &io, block_.get(), kHashBlock, nullptr, nullptr);
-    if (status == STATUS_END_OF_FILE) break;
-    if (!NT_SUCCESS(status)) return status;
-    if (io.Information == 0) break;
-    status = BCryptHashData(hash.Get(), block_.get(), static_cast<ULONG>(io.Information), 0);
-    if (!NT_SUCCESS(status)) return status;
-  }
-  Digest result(digestLength_);
-  status = BCryptFinishHash(hash.Get(), result.data(), digestLength_, 0);
-  if (NT_SUCCESS(status)) digest = std::move(result);
-  return status;
-}
-
-NTSTATUS FileHasher::CopyOpen(HANDLE from, HANDLE to, Digest& digest) {
-  NTSTATUS status = Ready();
-  if (!NT_SUCCESS(status)) return status;
   UniqueHash hash;
   status = BCryptCreateHash(provider_.Get(), hash.Put(), object_.get(), objectLength_, nullptr, 0, 0);
   if (!NT_SUCCESS(status)) return status;
@@ -102,12 +84,14 @@ NTSTATUS FileHasher::CopyOpen(HANDLE from, HANDLE to, Digest& digest) {
     if (!NT_SUCCESS(status)) return status;
     const ULONG read = static_cast<ULONG>(io.Information);
     if (read == 0) break;
-    IO_STATUS_BLOCK wrote = {};
-    status = NtWriteFile(to, nullptr, nullptr, nullptr, &wrote, block_.get(), read, nullptr, nullptr);
-    if (!NT_SUCCESS(status)) return status;
-    // A write that took fewer bytes than it was given ran out of room.
-    if (wrote.Information != read) return STATUS_DISK_FULL;
-    // Hashed from the block just written, while it is still in the processor's cache.
+    if (to) {
+      IO_STATUS_BLOCK wrote = {};
+      status = NtWriteFile(to, nullptr, nullptr, nullptr, &wrote, block_.get(), read, nullptr, nullptr);
+      if (!NT_SUCCESS(status)) return status;
+      // A write that took fewer bytes than it was given ran out of room.
+      if (wrote.Information != read) return STATUS_DISK_FULL;
+    }
+    // Hashed from the block just read or written, while it is still in the processor's cache.
     status = BCryptHashData(hash.Get(), block_.get(), read, 0);
     if (!NT_SUCCESS(status)) return status;
   }

@@ -51,6 +51,9 @@ class FileHasher {
 
  private:
   NTSTATUS Ready();
+  // Reads `from` to its end through the block, writes each block to `to` unless it is null,
+  // and hashes it.
+  NTSTATUS Pass(HANDLE from, HANDLE to, Digest& digest);
 
   UniqueAlgorithm provider_;
   ULONG objectLength_ = 0;

@@ -123,14 +123,6 @@ DWORD AttributesOf(const std::wstring& path) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? INVALID_FILE_ATTRIBUTES : 0;
 }
 
-// The name of the entry at the path as the folder holds it, which may differ in case from
-// the path's; the path's own name when it cannot be read.
-std::wstring NameOnDisk(const std::wstring& path) {
-  WIN32_FIND_DATAW data = {};
-  const Owner<FindTraits> find(FindFirstFileW(path.c_str(), &data));
-  return find ? std::wstring(data.cFileName) : SplitPath(path).second;
-}
-
 // Whether something is at the path, as AttributesOf tells, and its name as the folder holds it
 // (the path's own name when it cannot be read): one look at the folder for both, where reading
 // the attributes and then the name took two for every file of the apply.
@@ -145,6 +137,14 @@ bool LookUpEntry(const std::wstring& path, std::wstring& nameOnDisk) {
   nameOnDisk = SplitPath(path).second;
   // Something the system will not describe is there all the same.
   return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+}
+
+// The name of the entry at the path as the folder holds it, which may differ in case from
+// the path's; the path's own name when it cannot be read.
+std::wstring NameOnDisk(const std::wstring& path) {
+  std::wstring name;
+  LookUpEntry(path, name);
+  return name;
 }
 
 // The apply's plan: each file's place relative to the install folder, whether a file is there
