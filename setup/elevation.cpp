@@ -27,6 +27,16 @@ bool IsElevated() {
 #endif
 }
 
+OwnFileHold HoldOwnFile() {
+  const std::wstring self = OwnExePath();
+  OwnFileHold hold;
+  hold.file.Reset(CreateFileW(self.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  hold.folder.Reset(CreateFileW(ParentFolder(self).c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                nullptr));
+  return hold;
+}
+
 namespace {
 
 // ShellExecuteExW with "runas": the started process, or null with the error left for

@@ -6,9 +6,10 @@
 
 #include <cwchar>
 
-#include "setup/fresh_folder.h"
+#include "setup/held_file.h"
 #include "setup/install_layout.h"
 #include "setup/payload.h"
+#include "setup/platform_installer_digest.h"
 #include "setup/progress_report.h"
 #include "shared/files.h"
 #include "shared/handles.h"
@@ -29,6 +30,7 @@ namespace {
 constexpr wchar_t kPlatformServiceName[] = L"ClstSvc";
 constexpr DWORD kPlatformInstallerTimeoutMs = 600000;
 constexpr DWORD kLauncherEndTimeoutMs = 5000;
+constexpr wchar_t kInstallerFolderStem[] = L"VelmoraDodududi-setup";
 
 bool PlatformRuns() { return IsPlatformServiceRunning(); }
 
@@ -37,25 +39,21 @@ void StartIfInstalled() {
   if (!PlatformRuns() && !PlatformFolder().empty()) StartPlatformService();
 }
 
-// Writes the platform's installer into a folder made fresh for this run, runs it silently and
-// removes it again. The installer's exit code, 1 when it could not be started; -1 when it could
-// not be written.
+// Writes the platform's installer into a locked folder made for this run, held and checked
+// against the digest the notices name, runs it silently and removes it again. The installer's
+// exit code, 1 when it could not be started; -1 when it could not be written as it should be.
 long RunPlatformInstaller() {
-  // Never a folder that exists already: another program could have put libraries into it for
-  // the installer to load.
-  const std::wstring folder = CreateFreshFolder(EnvironmentVariable(L"TEMP"), L"VelmoraDodududi-setup");
-  if (folder.empty()) return -1;
-  const std::wstring installer = JoinPath(folder, kPlatformInstallerName);
-  if (!ExtractResource(kPlatformInstallerPayload, installer)) {
-    DeleteFileW(installer.c_str());
-    RemoveDirectoryW(folder.c_str());
+  // A folder any program of the user could change would let that program swap the installer,
+  // or put libraries beside it, before it runs with raised rights.
+  HeldFile installer;
+  if (!MakeHeldFile(ProtectedTempFolder(), kInstallerFolderStem, kPlatformInstallerName, true,
+                    ResourceBytes(kPlatformInstallerPayload), kPlatformInstallerSha256, &installer)) {
     return -1;
   }
   WriteLog(L"install: installing Cloister Classic");
   DWORD exitCode = 1;
-  RunProcess(installer, L"/S", true, kPlatformInstallerTimeoutMs, &exitCode, nullptr, false);
-  DeleteFileW(installer.c_str());
-  RemoveDirectoryW(folder.c_str());
+  StartHeldFile(installer, L"/S", true, kPlatformInstallerTimeoutMs, &exitCode);
+  RemoveHeldFileNow(installer);
   return static_cast<long>(exitCode);
 }
 

@@ -15,8 +15,8 @@
 #include "setup/progress_report.h"
 #include "setup/setup_page.h"
 #include "setup/uninstall.h"
+#include "shared/handles.h"
 #include "shared/paths.h"
-#include "shared/process.h"
 #include "ui/app.h"
 
 using namespace shared;
@@ -26,29 +26,41 @@ namespace {
 
 constexpr int kWindowFailed = 1;
 
-// The installed uninstaller must not run from the folder it deletes: it hands over to a copy
-// of itself in a folder made for this run in TEMP. False when the copy could not be made (the
-// run then goes on here).
-bool HandOverToTempCopy(const std::wstring& commandLine, bool silent, int* exitCode) {
+// Hands the run over to a copy of this program made for it, started with `arguments`: locked
+// (below the Windows folder's Temp, for a process with raised rights) or in TEMP. Waited for,
+// the copy's exit code is the run's; not waited for, the run ends with 0. False when the copy
+// could not be made (the run then goes on here).
+bool HandOverToCopy(const std::wstring& arguments, bool locked, bool wait, int* exitCode) {
   HandOverCopy copy;
-  if (!MakeHandOverCopy(OwnExePath(), EnvironmentVariable(L"TEMP"), IsElevated() || RunsAsSystem(), &copy)) {
-    return false;
-  }
+  const std::wstring parent = locked ? ProtectedTempFolder() : EnvironmentVariable(L"TEMP");
+  if (!MakeHandOverCopy(OwnExePath(), parent, locked, &copy)) return false;
   DWORD code = 0;
-  // The copy stays held against writing until it has started (and, waited for, until it ends).
-  const bool started = RunProcess(copy.path, commandLine, silent, INFINITE, &code, nullptr, false);
-  copy.held.Reset();
+  // The copy stays held against change until it has started (and, waited for, until it ends).
+  const bool started = StartHeldFile(copy, arguments, wait, INFINITE, &code);
   if (!started) {
     *exitCode = 1;
     RemoveHandOverCopyNow(copy);
-  } else if (silent) {
+  } else if (wait) {
     *exitCode = static_cast<int>(code);
     RemoveHandOverCopyNow(copy);  // it has ended
   } else {
     *exitCode = 0;
+    copy.held.Reset();
+    copy.heldFolder.Reset();
     RemoveHandOverCopyAtRestart(copy.folder, copy.path);  // its page is still up
   }
   return true;
+}
+
+// The installed uninstaller must not run from the folder it deletes. With raised rights it
+// hands over to a locked copy of itself. Without, a page hands over to a copy in TEMP that runs
+// with the user's rights and elevates when asked to remove; a silent removal makes no copy but
+// elevates this installed uninstaller, which no program of the user can change, and the
+// elevated process makes its locked copy. False when the run goes on here.
+bool HandOverInstalledUninstaller(const std::wstring& commandLine, bool silent, int* exitCode) {
+  if (IsElevated() || RunsAsSystem()) return HandOverToCopy(commandLine, true, silent, exitCode);
+  if (silent) return false;
+  return HandOverToCopy(commandLine, false, false, exitCode);
 }
 
 // A hand-over copy that ran the removal goes at the next restart; an elevated run can arrange
@@ -96,16 +108,29 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR rawCommandLine, int) {
   const std::wstring commandLine = rawCommandLine ? rawCommandLine : L"";
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 
+  // This program's own file stays as it is for the whole run: the elevated copy is started
+  // from it by its path, and a running program's file (or its folder) could otherwise be
+  // renamed and another put in its place.
+  const OwnFileHold ownFile = HoldOwnFile();
+
   const SetupAction action = ChooseSetupAction(commandLine);
   // The elevated copy that a setup page started shows its steps on that page.
   if (action == SetupAction::Install) return RunProcedure(false, StartingSetupPage(false));
-  if (action == SetupAction::DoUninstall) return RunProcedure(true, StartingSetupPage(true));
+  if (action == SetupAction::DoUninstall) {
+    // The removal with raised rights runs from a locked copy: elevated from the install folder
+    // or from a folder of the user's, this process makes that copy now and waits for it.
+    int exitCode = 0;
+    if (!IsLockedHandOverCopyPath(OwnExePath()) && HandOverToCopy(ModeArgument(true), true, true, &exitCode)) {
+      return exitCode;
+    }
+    return RunProcedure(true, StartingSetupPage(true));
+  }
 
   const bool remove = IsRemoveAction(action);
   const bool silent = IsSilentAction(action);
   if (remove && SameFolder(ParentFolder(OwnExePath()), InstallFolder())) {
     int exitCode = 0;
-    if (HandOverToTempCopy(commandLine, silent, &exitCode)) return exitCode;
+    if (HandOverInstalledUninstaller(commandLine, silent, &exitCode)) return exitCode;
   }
   if (silent) {
     if (!IsElevated()) return RunElevated(ModeArgument(remove));

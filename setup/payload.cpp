@@ -8,15 +8,21 @@ using namespace shared;
 
 namespace setup {
 
-bool ExtractResource(int id, const std::wstring& path) {
+std::string_view ResourceBytes(int id) {
   HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(10) /* RT_RCDATA */);
-  if (!found) return false;
+  if (!found) return {};
   HGLOBAL loaded = LoadResource(nullptr, found);
-  if (!loaded) return false;
+  if (!loaded) return {};
   const void* bytes = LockResource(loaded);
   const DWORD size = SizeofResource(nullptr, found);
-  if (!bytes || size == 0) return false;
-  return WriteWholeFile(path, std::string(static_cast<const char*>(bytes), size));
+  if (!bytes) return {};
+  return std::string_view(static_cast<const char*>(bytes), size);
+}
+
+bool ExtractResource(int id, const std::wstring& path) {
+  const std::string_view bytes = ResourceBytes(id);
+  if (bytes.empty()) return false;
+  return WriteWholeFile(path, std::string(bytes));
 }
 
 bool ExtractReplacing(int id, const std::wstring& target) {

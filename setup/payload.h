@@ -1,11 +1,16 @@
 #pragma once
 // Writing out the payloads the setup program carries as RCDATA resources. They are written
-// as they are: the setup program never reads or checks them.
+// as they are; the platform's installer is checked against its digest before it runs
+// (setup/held_file.h).
 
 #include <string>
+#include <string_view>
 
 namespace setup {
 
+// The bytes of resource `id` of this program, which stay mapped while it runs; empty when the
+// resource is missing.
+std::string_view ResourceBytes(int id);
 // Writes resource `id` of this program to `path` (created or overwritten); false when the
 // resource is missing or empty or the file cannot be written.
 bool ExtractResource(int id, const std::wstring& path);

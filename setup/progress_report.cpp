@@ -11,15 +11,24 @@ namespace setup {
 
 namespace {
 
-DWORD ParentProcessId() {
+DWORD ParentProcessId(DWORD child) {
   UniqueSnapshot snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
   if (!snapshot) return 0;
-  const DWORD self = GetCurrentProcessId();
   PROCESSENTRY32W entry = {sizeof entry};
   for (BOOL more = Process32FirstW(snapshot.Get(), &entry); more; more = Process32NextW(snapshot.Get(), &entry)) {
-    if (entry.th32ProcessID == self) return entry.th32ParentProcessID;
+    if (entry.th32ProcessID == child) return entry.th32ParentProcessID;
   }
   return 0;
+}
+
+HWND SetupPageOf(DWORD process, const wchar_t* title) {
+  for (HWND window = FindWindowExW(nullptr, nullptr, ui::kPageClassName, title); window;
+       window = FindWindowExW(nullptr, window, ui::kPageClassName, title)) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == process) return window;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -29,15 +38,15 @@ void ReportStep(HWND page, JobStep step, bool platformProgram) {
 }
 
 HWND StartingSetupPage(bool removal) {
-  // Windows makes the process that asked for the elevation the parent of the elevated copy.
-  const DWORD parent = ParentProcessId();
-  if (parent == 0) return nullptr;
   const wchar_t* title = removal ? L"Remove Velmora Dodududi" : L"Velmora Dodududi Setup";
-  for (HWND window = FindWindowExW(nullptr, nullptr, ui::kPageClassName, title); window;
-       window = FindWindowExW(nullptr, window, ui::kPageClassName, title)) {
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    if (owner == parent) return window;
+  // Windows makes the process that asked for the elevation the parent of the elevated copy. An
+  // elevated removal runs in a locked copy that the elevated process made, so the page may be
+  // one generation further up.
+  DWORD process = GetCurrentProcessId();
+  for (int generation = 0; generation < 2; ++generation) {
+    process = ParentProcessId(process);
+    if (process == 0) return nullptr;
+    if (HWND page = SetupPageOf(process, title)) return page;
   }
   return nullptr;
 }

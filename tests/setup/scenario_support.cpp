@@ -92,10 +92,12 @@ bool KeyExists(const std::wstring& subkey) {
   return RegOpenKeyExW(HKEY_LOCAL_MACHINE, subkey.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, key.Put()) == ERROR_SUCCESS;
 }
 
-std::vector<std::wstring> TempEntries(const std::wstring& stem) {
+std::vector<std::wstring> TempEntries(const std::wstring& stem) { return EntriesIn(EnvironmentVariable(L"TEMP"), stem); }
+
+std::vector<std::wstring> EntriesIn(const std::wstring& folder, const std::wstring& stem) {
   std::vector<std::wstring> names;
   WIN32_FIND_DATAW data = {};
-  UniqueFind find(FindFirstFileW(JoinPath(EnvironmentVariable(L"TEMP"), stem + L"*").c_str(), &data));
+  UniqueFind find(FindFirstFileW(JoinPath(folder, stem + L"*").c_str(), &data));
   if (!find) return names;
   do {
     names.push_back(data.cFileName);

@@ -33,6 +33,8 @@ std::vector<std::wstring> KeyValues(const std::wstring& subkey);
 bool KeyExists(const std::wstring& subkey);
 // Names in TEMP that begin with `stem`.
 std::vector<std::wstring> TempEntries(const std::wstring& stem);
+// Names in `folder` that begin with `stem`.
+std::vector<std::wstring> EntriesIn(const std::wstring& folder, const std::wstring& stem);
 bool ServiceRunning(const std::wstring& name);
 bool ServiceExists(const std::wstring& name);
 

@@ -9,11 +9,15 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <atomic>
+#include <set>
+#include <thread>
 
 #include "launcher/launcher_page.h"
 #include "launcher/start_texts.h"
 #include "setup/command_line.h"
 #include "setup/hand_over.h"
+#include "setup/held_file.h"
 #include "setup/install_layout.h"
 #include "setup/page_texts.h"
 #include "setup/progress_report.h"
@@ -221,6 +225,7 @@ TEST(SetupScenario, SilentInstallOnANewComputer) {
   EXPECT_FALSE(FolderExists(JoinPath(KnownFolder(FOLDERID_CommonPrograms), L"Cloister")));
   // The installer's folder was made for this run and is gone again.
   EXPECT_TRUE(TempEntries(L"VelmoraDodududi-setup").empty());
+  EXPECT_TRUE(EntriesIn(ProtectedTempFolder(), L"VelmoraDodududi-setup").empty());
   const std::vector<std::wstring> calls = standin::ReadCallLog(PlatformFolder());
   EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), [](const std::wstring& line) {
     return line.find(L"UserSettings_Default ClstCtrl_EnableAutoStart") != std::wstring::npos;
@@ -380,6 +385,7 @@ TEST(SetupScenario, QuietUninstallRemovesEverythingItInstalled) {
   // The hand-over copy ran from a folder of its own and, waited for, was removed with it.
   EXPECT_EQ(TempEntries(kHandOverFolderStem), (std::vector<std::wstring>{kUninstallCopyName}))
       << "only the planted name is left";
+  EXPECT_TRUE(EntriesIn(ProtectedTempFolder(), kHandOverFolderStem).empty());
   EXPECT_FALSE(FolderExists(box2Root));
   EXPECT_FALSE(FolderExists(box3Root));
   EXPECT_TRUE(PlatformFolder().empty()) << "the platform this setup installed goes with it";
@@ -627,8 +633,9 @@ TEST(SetupScenario, InteractivePagesInEveryState) {
     DWORD imageLength = MAX_PATH * 2;
     ASSERT_TRUE(QueryFullProcessImageNameW(process.Get(), 0, image, &imageLength));
     const std::wstring copy(image, imageLength);
-    EXPECT_TRUE(IsHandOverCopyPath(copy)) << WideToUtf8(copy);
-    EXPECT_TRUE(SameFolder(ParentFolder(ParentFolder(copy)), EnvironmentVariable(L"TEMP")));
+    // Under Wine every process runs elevated, so the installed uninstaller hands over to a
+    // locked copy below the Windows folder's Temp.
+    EXPECT_TRUE(IsLockedHandOverCopyPath(copy)) << WideToUtf8(copy);
     const Mirror removeOffer(true, Offer, 0);
     EXPECT_EQ(ClientHeight(window), removeOffer.Height());
     EXPECT_EQ(StyleAt(window, removeOffer.Button(kStartJobButton)), ui::Red);
@@ -663,6 +670,92 @@ TEST(SetupScenario, InteractivePagesInEveryState) {
     }
   }
   launcher_testing::EndEverything();
+}
+
+// A program of the same user as the setup that watches for the platform's installer to be
+// written out and tries, through ordinary Windows calls, to change it or its folder before and
+// while it runs, putting bytes of its own in its place where it can. It looks in TEMP and in the
+// Windows folder's Temp alike.
+class InstallerSwapper {
+ public:
+  InstallerSwapper() : thread_([this] { Watch(); }) {}
+  ~InstallerSwapper() { Stop(); }
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  int seen = 0;                  // passes in which it found the installer
+  std::set<std::string> worked;  // the attempts that worked
+
+ private:
+  static constexpr char kReplacement[] = "MZ the same user's replacement";
+
+  void Try(const char* what, bool done) {
+    if (done) worked.insert(what);
+  }
+  void Attack(const std::wstring& folder) {
+    const std::wstring installer = JoinPath(folder, kPlatformInstallerName);
+    if (!FileExists(installer)) return;
+    ++seen;
+    const std::wstring own = JoinPath(EnvironmentVariable(L"TEMP"), L"swapper-replacement.exe");
+    testing_support::WriteBytes(own, kReplacement);
+    {
+      UniqueFile writer(CreateFileW(installer.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr));
+      DWORD written = 0;
+      Try("write the installer", writer && WriteFile(writer.Get(), kReplacement, sizeof kReplacement - 1, &written, nullptr));
+    }
+    Try("move another file over it", MoveFileExW(own.c_str(), installer.c_str(), MOVEFILE_REPLACE_EXISTING));
+    if (MoveFileExW(installer.c_str(), (installer + L".moved").c_str(), 0)) {
+      Try("rename it and put another in its place", true);
+      testing_support::WriteBytes(installer, kReplacement);
+    }
+    if (DeleteFileW(installer.c_str())) {
+      Try("delete it and put another in its place", true);
+      testing_support::WriteBytes(installer, kReplacement);
+    }
+    if (MoveFileExW(folder.c_str(), (folder + L"-moved").c_str(), 0)) {
+      Try("rename its folder and put another in its place", true);
+      CreateDirectoryW(folder.c_str(), nullptr);
+      testing_support::WriteBytes(installer, kReplacement);
+    }
+  }
+  void Watch() {
+    const std::wstring places[] = {EnvironmentVariable(L"TEMP"), ProtectedTempFolder()};
+    while (!stop_) {
+      for (const std::wstring& place : places) {
+        for (const std::wstring& name : EntriesIn(place, L"VelmoraDodududi-setup-")) {
+          if (name.find(L"-moved") == std::wstring::npos) Attack(JoinPath(place, name));
+        }
+      }
+      Sleep(1);
+    }
+  }
+
+  std::atomic<bool> stop_ = false;
+  std::thread thread_;
+};
+
+// 8. Regression: the platform's installer was written into a folder under the user's TEMP and
+// started by its path, so a program of the same user could put its own program in its place in
+// time, which then ran with raised rights. Now every attempt fails and the real installer runs.
+TEST(SetupScenario, ASameUserProgramCannotSwapThePlatformInstaller) {
+  InstallSteamAndGame();
+  ASSERT_TRUE(PlatformFolder().empty());
+  InstallerSwapper swapper;
+  const long code = RunSetup(SetupExePath(), L"/S");
+  swapper.Stop();
+  EXPECT_EQ(code, 0);
+  EXPECT_GT(swapper.seen, 0) << "the swapper never saw the installer";
+  EXPECT_EQ(swapper.worked, std::set<std::string>{}) << "attempts of the same user that worked";
+  EXPECT_EQ(standin::ReadClassicInstallerLog(),
+            (std::vector<std::wstring>{L"Cloister-Classic-x64-v5.74.1.exe /S", L"Cloister-Classic-x64-v5.74.1.exe -> 0"}))
+      << "the carried installer ran, and only it";
+  // It was written below the Windows folder's Temp, in a folder that is gone again.
+  EXPECT_TRUE(EntriesIn(ProtectedTempFolder(), L"VelmoraDodududi-setup").empty());
+  EXPECT_TRUE(TempEntries(L"VelmoraDodududi-setup").empty());
+  EXPECT_EQ(InstalledPlatformMark(), 1u);
+  ExpectInstalled();
 }
 
 }  // namespace

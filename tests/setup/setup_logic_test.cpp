@@ -10,8 +10,10 @@
 
 #include "setup/command_line.h"
 #include "setup/elevation.h"
+#include "setup/file_digest.h"
 #include "setup/fresh_folder.h"
 #include "setup/hand_over.h"
+#include "setup/held_file.h"
 #include "setup/install_layout.h"
 #include "setup/job_progress.h"
 #include "setup/page_texts.h"
@@ -20,6 +22,7 @@
 #include "shared/handles.h"
 #include "shared/paths.h"
 #include "shared/process.h"
+#include "shared/text.h"
 #include "tests/support/scratch.h"
 #include "tests/support/unix_link.h"
 #include "ui/page.h"
@@ -259,6 +262,123 @@ TEST(SetupHandOver, HeldCopyRunsButCannotBeChangedOrSwapped) {
   EXPECT_TRUE(DeleteFileW(copy.c_str()));
 }
 
+TEST(SetupDigest, Sha256OfBytesAndOfAnOpenFile) {
+  struct Case {
+    std::string bytes;
+    const char* digest;  // nullptr: only that the file's digest is the bytes' one
+    const char* why;
+  };
+  const Case cases[] = {
+      {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855", "nothing"},
+      {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad", "the standard's short example"},
+      {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0",
+       "the standard's million a's"},
+      {std::string(3 * 1048576 + 17, 'x'), nullptr, "longer than one read"},
+  };
+  testing_support::ScratchFolder scratch;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const std::string digest = Sha256Hex(c.bytes);
+    if (c.digest) {
+      EXPECT_EQ(digest, c.digest);
+    }
+    ASSERT_TRUE(testing_support::WriteBytes(scratch / L"file", c.bytes));
+    UniqueFile file(CreateFileW((scratch / L"file").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                                nullptr));
+    ASSERT_TRUE(file);
+    // Wherever the file pointer stands, the whole file is hashed.
+    SetFilePointer(file.Get(), 2, nullptr, FILE_BEGIN);
+    EXPECT_EQ(Sha256HexOfFile(file.Get()), digest);
+  }
+}
+
+// What a program of the same user may try on the file the setup is about to start with raised
+// rights, and on its folder. Under Wine, which does not enforce access lists, only the held
+// handles stop these; on Windows the locked folder's access list stops them as well.
+TEST(SetupHeldFile, NoProgramCanChangeTheFileOrItsFolderWhileHeld) {
+  testing_support::ScratchFolder scratch;
+  const std::string bytes = "MZ the installer's bytes";
+  HeldFile file;
+  ASSERT_TRUE(MakeHeldFile(scratch.Path(), L"VelmoraDodududi-setup", L"installer.exe", false, bytes, Sha256Hex(bytes),
+                           &file));
+  EXPECT_TRUE(SameFolder(ParentFolder(file.folder), scratch.Path()));
+  EXPECT_EQ(file.path, JoinPath(file.folder, L"installer.exe"));
+  const std::wstring other = scratch / L"other.exe";
+  ASSERT_TRUE(testing_support::WriteBytes(other, "MZ someone else's"));
+  struct Attempt {
+    const char* what;
+    std::function<bool()> tried;  // true when it worked
+  };
+  const Attempt attempts[] = {
+      {"open the file for writing",
+       [&] {
+         return UniqueFile(CreateFileW(file.path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, 0, nullptr))
+             .Valid();
+       }},
+      {"put another file in its place",
+       [&] { return MoveFileExW(other.c_str(), file.path.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE; }},
+      {"rename the file", [&] { return MoveFileExW(file.path.c_str(), (scratch / L"moved.exe").c_str(), 0) != FALSE; }},
+      {"delete the file", [&] { return DeleteFileW(file.path.c_str()) != FALSE; }},
+      {"rename the folder",
+       [&] { return MoveFileExW(file.folder.c_str(), (scratch / L"moved-folder").c_str(), 0) != FALSE; }},
+      {"remove the folder", [&] { return RemoveDirectoryW(file.folder.c_str()) != FALSE; }},
+  };
+  for (const Attempt& attempt : attempts) {
+    SCOPED_TRACE(attempt.what);
+    EXPECT_FALSE(attempt.tried());
+  }
+  EXPECT_EQ(testing_support::ReadBytes(file.path), bytes);
+  EXPECT_EQ(Sha256HexOfFile(file.held.Get()), Sha256Hex(bytes));
+
+  RemoveHeldFileNow(file);
+  EXPECT_FALSE(FolderExists(file.folder)) << "let go, the file and its folder go";
+}
+
+TEST(SetupHeldFile, BytesThatDoNotMatchTheirDigestAreNeitherKeptNorStarted) {
+  testing_support::ScratchFolder scratch;
+  const std::string bytes = "MZ the installer's bytes";
+  struct Case {
+    std::string digest;
+    const char* why;
+  };
+  const Case cases[] = {
+      {Sha256Hex("MZ other bytes"), "another file's digest"},
+      {"", "no digest"},
+      {std::string(64, '0'), "zeros"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    HeldFile file;
+    EXPECT_FALSE(MakeHeldFile(scratch.Path(), L"VelmoraDodududi-setup", L"installer.exe", false, bytes, c.digest, &file));
+    EXPECT_TRUE(file.path.empty());
+  }
+  WIN32_FIND_DATAW found = {};
+  UniqueFind find(FindFirstFileW((scratch / L"VelmoraDodududi-setup-*").c_str(), &found));
+  EXPECT_FALSE(find) << "nothing is left of them";
+}
+
+// The file runs from its full path with the system folder as its working folder, so nothing in
+// the folder it was written to, nor the setup's own working folder, is looked at for it.
+TEST(SetupHeldFile, StartsByItsFullPathFromTheSystemFolder) {
+  testing_support::ScratchFolder scratch;
+  wchar_t system[MAX_PATH] = {};
+  ASSERT_GT(GetSystemDirectoryW(system, MAX_PATH), 0u);
+  const std::string shell = testing_support::ReadBytes(JoinPath(system, L"cmd.exe"));
+  ASSERT_FALSE(shell.empty());
+  HeldFile file;
+  ASSERT_TRUE(MakeHeldFile(scratch.Path(), L"held", L"shell.exe", false, shell, Sha256Hex(shell), &file));
+  const std::wstring report = scratch / L"working folder.txt";
+  DWORD code = 1;
+  ASSERT_TRUE(StartHeldFile(file, L"/c cd > \"" + report + L"\"", true, 60000, &code));
+  EXPECT_EQ(code, 0u);
+  std::string seen = testing_support::ReadBytes(report);
+  while (!seen.empty() && (seen.back() == '\r' || seen.back() == '\n' || seen.back() == ' ')) seen.pop_back();
+  EXPECT_TRUE(SameFolder(Utf8ToWide(seen), system)) << seen;
+  EXPECT_EQ(testing_support::ReadBytes(file.path), shell) << "held while it ran";
+  RemoveHeldFileNow(file);
+}
+
 // The DACL entries of a security descriptor, as (well-known SID type, rights, ACE type and
 // flags); -1 for a SID of another kind.
 struct AceRead {
@@ -352,7 +472,15 @@ TEST(SetupHandOver, RecognisesItsCopiesByFolderAndName) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     EXPECT_EQ(IsHandOverCopyPath(c.path), c.copy);
+    EXPECT_FALSE(IsLockedHandOverCopyPath(c.path)) << "none of them lies where the locked copies are made";
   }
+  // The locked copies lie below the Windows folder's Temp, where only the elevated make them.
+  const std::wstring copyFolder = L"VelmoraDodududi-Uninstall-0123456789abcdef";
+  const std::wstring locked = JoinPath(JoinPath(ProtectedTempFolder(), copyFolder), kUninstallCopyName);
+  EXPECT_TRUE(IsLockedHandOverCopyPath(locked));
+  EXPECT_TRUE(IsLockedHandOverCopyPath(ToLower(locked)));
+  EXPECT_FALSE(IsLockedHandOverCopyPath(JoinPath(JoinPath(ProtectedTempFolder(), L"x\\" + copyFolder), kUninstallCopyName)))
+      << "one level further down";
 }
 
 // The steps of each job in the order the procedures report them.

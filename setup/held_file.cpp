@@ -1,0 +1,174 @@
+#include "setup/held_file.h"
+
+#include <sddl.h>
+#include <shlobj.h>
+
+#include "setup/file_digest.h"
+#include "setup/fresh_folder.h"
+#include "shared/log.h"
+#include "shared/paths.h"
+#include "shared/text.h"
+
+using namespace shared;
+
+namespace setup {
+
+namespace {
+
+struct FileId {
+  DWORD volume = 0;
+  DWORD high = 0;
+  DWORD low = 0;
+  bool operator==(const FileId&) const = default;
+};
+
+bool ReadFileId(HANDLE file, FileId* id, BY_HANDLE_FILE_INFORMATION* info) {
+  if (!GetFileInformationByHandle(file, info)) return false;
+  *id = {info->dwVolumeSerialNumber, info->nFileIndexHigh, info->nFileIndexLow};
+  return true;
+}
+
+bool WriteAll(HANDLE to, std::string_view bytes) {
+  constexpr size_t kChunk = 1 << 20;
+  for (size_t at = 0; at < bytes.size(); at += kChunk) {
+    const DWORD part = static_cast<DWORD>(bytes.size() - at < kChunk ? bytes.size() - at : kChunk);
+    DWORD written = 0;
+    if (!WriteFile(to, bytes.data() + at, part, &written, nullptr) || written != part) return false;
+  }
+  return true;
+}
+
+// The folder held as it is: others may list it and make files in it (as far as its security
+// lets them) but neither rename nor remove it.
+UniqueFile HoldFolder(const std::wstring& folder) {
+  return UniqueFile(CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                nullptr));
+}
+
+}  // namespace
+
+std::wstring ProtectedTempFolder() { return JoinPath(KnownFolder(FOLDERID_Windows), L"Temp"); }
+
+UniqueFile WriteHeldBytes(std::string_view bytes, const std::wstring& target) {
+  FileId written;
+  {
+    // CREATE_NEW fails on anything of that name, a link included (which is not followed).
+    UniqueFile to(CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!to) return {};
+    BY_HANDLE_FILE_INFORMATION info = {};
+    if (!WriteAll(to.Get(), bytes) || !ReadFileId(to.Get(), &written, &info)) {
+      to.Reset();
+      DeleteFileW(target.c_str());
+      return {};
+    }
+  }
+  // A program cannot be started from a file that is open for writing, so the writing handle
+  // is closed and a read-only one that shares reading alone is opened. In between, only who
+  // may write in the folder could touch the file; what is opened must be the very file that
+  // was written, under no other name.
+  UniqueFile held(CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  FileId opened;
+  BY_HANDLE_FILE_INFORMATION info = {};
+  if (!held || !ReadFileId(held.Get(), &opened, &info) || !(opened == written) || info.nNumberOfLinks != 1 ||
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+    return {};
+  }
+  return held;
+}
+
+bool ReadHeldSource(const std::wstring& source, std::string* bytes) {
+  UniqueFile from(CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  LARGE_INTEGER size = {};
+  if (!from || !GetFileSizeEx(from.Get(), &size) || size.QuadPart < 0 || size.QuadPart > 0x7FFFFFFF) return false;
+  bytes->resize(static_cast<size_t>(size.QuadPart));
+  size_t at = 0;
+  while (at < bytes->size()) {
+    DWORD read = 0;
+    if (!ReadFile(from.Get(), bytes->data() + at, static_cast<DWORD>(bytes->size() - at), &read, nullptr)) return false;
+    if (read == 0) break;
+    at += read;
+  }
+  return at == bytes->size();
+}
+
+UniqueFile WriteHeldCopy(const std::wstring& source, const std::wstring& target) {
+  std::string bytes;
+  if (!ReadHeldSource(source, &bytes)) return {};
+  return WriteHeldBytes(bytes, target);
+}
+
+bool MakeHeldFile(const std::wstring& parent, const std::wstring& stem, const std::wstring& name, bool locked,
+                  std::string_view bytes, const std::string& sha256Hex, HeldFile* file) {
+  UniqueLocalMemory descriptor;
+  SECURITY_ATTRIBUTES security = {sizeof security, nullptr, FALSE};
+  if (locked) {
+    PSECURITY_DESCRIPTOR made = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kLockedFolderSecurity, SDDL_REVISION_1, &made, nullptr)) {
+      return false;
+    }
+    descriptor.Reset(made);
+    security.lpSecurityDescriptor = made;
+  }
+  HeldFile made;
+  made.folder = CreateFreshFolder(parent, stem, locked ? &security : nullptr);
+  if (made.folder.empty()) return false;
+  made.heldFolder = HoldFolder(made.folder);
+  made.path = JoinPath(made.folder, name);
+  if (made.heldFolder) made.held = WriteHeldBytes(bytes, made.path);
+  // The digest is taken from what the held handle reads: the bytes that will run.
+  if (made.held && Sha256HexOfFile(made.held.Get()) == sha256Hex) {
+    *file = std::move(made);
+    return true;
+  }
+  if (made.held) {
+    RemoveHeldFileNow(made);
+  } else {
+    made.heldFolder.Reset();
+    RemoveDirectoryW(made.folder.c_str());  // empty unless the file could not be taken away again
+  }
+  return false;
+}
+
+bool StartHeldFile(const HeldFile& file, const std::wstring& arguments, bool wait, DWORD timeoutMs, DWORD* exitCode) {
+  std::wstring commandLine = Quote(file.path);
+  if (!arguments.empty()) commandLine += L" " + arguments;
+  wchar_t system[MAX_PATH] = {};
+  const UINT systemLength = GetSystemDirectoryW(system, MAX_PATH);
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info = {};
+  std::wstring mutableLine = commandLine;  // CreateProcessW may write into it
+  if (!CreateProcessW(file.path.c_str(), mutableLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      systemLength > 0 && systemLength < MAX_PATH ? system : nullptr, &startup, &info)) {
+    WriteLog(L"could not start " + commandLine + L" (error " + std::to_wstring(GetLastError()) + L")");
+    return false;
+  }
+  UniqueHandle process(info.hProcess);
+  UniqueHandle thread(info.hThread);
+  if (!wait) return true;
+  const bool ended = WaitForSingleObject(process.Get(), timeoutMs) == WAIT_OBJECT_0;
+  if (exitCode) {
+    *exitCode = 0;
+    GetExitCodeProcess(process.Get(), exitCode);
+  }
+  return ended;
+}
+
+void RemoveHeldFileAtRestart(const std::wstring& folder, const std::wstring& path) {
+  // Only an elevated process may schedule this; otherwise the file stays.
+  MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+  MoveFileExW(folder.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+}
+
+void RemoveHeldFileNow(HeldFile& file) {
+  file.held.Reset();
+  file.heldFolder.Reset();
+  if (DeleteFileW(file.path.c_str()) && RemoveDirectoryW(file.folder.c_str())) return;
+  RemoveHeldFileAtRestart(file.folder, file.path);
+}
+
+}  // namespace setup
