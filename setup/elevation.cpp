@@ -11,12 +11,20 @@ namespace setup {
 
 // VELMORA_DECLINED_ELEVATION is set only in a test build of the setup program: every process
 // under Wine already runs elevated and no prompt ever comes up there, so that build behaves as
-// a user's unelevated process whose elevation prompt is answered with No. The shipped program
-// has no way to be told this at run time.
+// a user's unelevated process whose elevation prompt is answered with No.
+// VELMORA_PROMPTED_ELEVATION is set only in another test build, which behaves as a user's
+// unelevated process whose prompt is answered with Yes: what it starts "elevated" (and what
+// that starts in turn) counts as elevated, the rest does not. The shipped program has no way
+// to be told either at run time.
+#ifdef VELMORA_PROMPTED_ELEVATION
+constexpr wchar_t kPromptedVariable[] = L"VELMORA_TEST_ELEVATED";
+#endif
 
 bool IsElevated() {
-#ifdef VELMORA_DECLINED_ELEVATION
+#if defined(VELMORA_DECLINED_ELEVATION)
   return false;
+#elif defined(VELMORA_PROMPTED_ELEVATION)
+  return !EnvironmentVariable(kPromptedVariable).empty();
 #else
   UniqueHandle token;
   if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.Put())) return false;
@@ -56,7 +64,14 @@ HANDLE StartElevatedCopy(const std::wstring& arguments) {
   info.lpFile = self.c_str();
   info.lpParameters = arguments.c_str();
   info.nShow = SW_HIDE;
+#ifdef VELMORA_PROMPTED_ELEVATION
+  SetEnvironmentVariableW(kPromptedVariable, L"1");  // the started process inherits it
+  const BOOL started = ShellExecuteExW(&info);
+  SetEnvironmentVariableW(kPromptedVariable, nullptr);
+  if (!started) return nullptr;
+#else
   if (!ShellExecuteExW(&info)) return nullptr;
+#endif
   if (!info.hProcess) SetLastError(ERROR_INVALID_HANDLE);  // started, but no process to wait for
   return info.hProcess;
 #endif

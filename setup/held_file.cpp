@@ -46,6 +46,33 @@ UniqueFile HoldFolder(const std::wstring& folder) {
                                 nullptr));
 }
 
+constexpr int kMakeAttempts = 4;
+constexpr DWORD kStartedProgramIdleMs = 60000;
+
+// One folder with the file in it, held and checked; false (and nothing of ours left) otherwise.
+bool TryMakeHeldFile(const std::wstring& parent, const std::wstring& stem, const std::wstring& name,
+                     SECURITY_ATTRIBUTES* security, std::string_view bytes, const std::string& sha256Hex,
+                     HeldFile* file) {
+  HeldFile made;
+  made.folder = CreateFreshFolder(parent, stem, security);
+  if (made.folder.empty()) return false;
+  made.heldFolder = HoldFolder(made.folder);
+  made.path = JoinPath(made.folder, name);
+  if (made.heldFolder) made.held = WriteHeldBytes(bytes, made.path);
+  // The digest is taken from what the held handle reads: the bytes that will run.
+  if (made.held && Sha256HexOfFile(made.held.Get()) == sha256Hex) {
+    *file = std::move(made);
+    return true;
+  }
+  if (made.held) {
+    RemoveHeldFileNow(made);
+  } else {
+    made.heldFolder.Reset();
+    RemoveDirectoryW(made.folder.c_str());  // empty unless what is in it is not ours
+  }
+  return false;
+}
+
 }  // namespace
 
 std::wstring ProtectedTempFolder() { return JoinPath(KnownFolder(FOLDERID_Windows), L"Temp"); }
@@ -113,22 +140,12 @@ bool MakeHeldFile(const std::wstring& parent, const std::wstring& stem, const st
     descriptor.Reset(made);
     security.lpSecurityDescriptor = made;
   }
-  HeldFile made;
-  made.folder = CreateFreshFolder(parent, stem, locked ? &security : nullptr);
-  if (made.folder.empty()) return false;
-  made.heldFolder = HoldFolder(made.folder);
-  made.path = JoinPath(made.folder, name);
-  if (made.heldFolder) made.held = WriteHeldBytes(bytes, made.path);
-  // The digest is taken from what the held handle reads: the bytes that will run.
-  if (made.held && Sha256HexOfFile(made.held.Get()) == sha256Hex) {
-    *file = std::move(made);
-    return true;
-  }
-  if (made.held) {
-    RemoveHeldFileNow(made);
-  } else {
-    made.heldFolder.Reset();
-    RemoveDirectoryW(made.folder.c_str());  // empty unless the file could not be taken away again
+  // Between the writing handle's close and the held handle's open, only who may change the
+  // folder could touch the file: where access lists hold, SYSTEM and Administrators alone.
+  // Where they do not (as under Wine), a program that renamed, replaced or wrote the file just
+  // then is caught by the checks, and the file is made afresh in a new folder.
+  for (int attempt = 0; attempt < kMakeAttempts; ++attempt) {
+    if (TryMakeHeldFile(parent, stem, name, locked ? &security : nullptr, bytes, sha256Hex, file)) return true;
   }
   return false;
 }
@@ -149,7 +166,12 @@ bool StartHeldFile(const HeldFile& file, const std::wstring& arguments, bool wai
   }
   UniqueHandle process(info.hProcess);
   UniqueHandle thread(info.hThread);
-  if (!wait) return true;
+  if (!wait) {
+    // The caller lets go of the file once this returns: the started setup takes hold of its own
+    // file first thing, well before its first window, so it is held all along.
+    WaitForInputIdle(process.Get(), kStartedProgramIdleMs);
+    return true;
+  }
   const bool ended = WaitForSingleObject(process.Get(), timeoutMs) == WAIT_OBJECT_0;
   if (exitCode) {
     *exitCode = 0;

@@ -51,14 +51,16 @@ shared::UniqueFile WriteHeldCopy(const std::wstring& source, const std::wstring&
 
 // Makes a new folder "<parent>\<stem>-<16 random hex digits>" (with `locked`, granting SYSTEM
 // and Administrators alone) and writes `bytes` into it as `name`, held; then checks the held
-// file's SHA-256 against `sha256Hex`. False (and nothing of it left behind) when any of that
-// fails.
+// file's SHA-256 against `sha256Hex`; a file that fails the checks is made again in a new
+// folder, a few times at most. False (and nothing of ours left behind) when it cannot be made.
 bool MakeHeldFile(const std::wstring& parent, const std::wstring& stem, const std::wstring& name, bool locked,
                   std::string_view bytes, const std::string& sha256Hex, HeldFile* file);
 
 // Starts the held file by its full path with `arguments`, the system folder as working folder.
-// With `wait`, waits at most `timeoutMs` and stores the exit code (259 while still running).
-// False when it did not start (logged as every failed start is) or did not end in time.
+// With `wait`, waits at most `timeoutMs` and stores the exit code (259 while still running);
+// without, waits (up to a minute) until the started program waits for input, by when a setup
+// program holds its own file. False when it did not start (logged as every failed start is) or
+// did not end in time.
 bool StartHeldFile(const HeldFile& file, const std::wstring& arguments, bool wait, DWORD timeoutMs, DWORD* exitCode);
 
 // Lets go of the file and its folder and removes both now when nothing runs from them any more,

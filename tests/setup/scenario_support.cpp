@@ -22,6 +22,10 @@ std::wstring DeclinedSetupExePath() {
   return testing_support::TestProgramFolder() + L"\\VelmoraDodududi-Setup-Declined.exe";
 }
 
+std::wstring PromptedSetupExePath() {
+  return testing_support::TestProgramFolder() + L"\\VelmoraDodududi-Setup-Prompted.exe";
+}
+
 long RunSetup(const std::wstring& exe, const std::wstring& arguments, const std::wstring& workingFolder) {
   std::wstring commandLine = Quote(exe);
   if (!arguments.empty()) commandLine += L" " + arguments;

@@ -12,6 +12,8 @@ namespace setup_testing {
 // build\bin\VelmoraDodududi-Setup.exe, and the test build whose elevation prompt is declined.
 std::wstring SetupExePath();
 std::wstring DeclinedSetupExePath();
+// The test build that behaves as an unelevated process whose elevation prompt is accepted.
+std::wstring PromptedSetupExePath();
 // Runs a program with the arguments and waits (at most ten minutes); its exit code, -1 when it
 // did not start or did not end.
 long RunSetup(const std::wstring& exe, const std::wstring& arguments, const std::wstring& workingFolder = L"");

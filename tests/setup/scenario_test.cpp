@@ -672,66 +672,85 @@ TEST(SetupScenario, InteractivePagesInEveryState) {
   launcher_testing::EndEverything();
 }
 
-// A program of the same user as the setup that watches for the platform's installer to be
-// written out and tries, through ordinary Windows calls, to change it or its folder before and
-// while it runs, putting bytes of its own in its place where it can. It looks in TEMP and in the
-// Windows folder's Temp alike.
-class InstallerSwapper {
+// A program of the same user as the setup that watches for a file the setup writes out to
+// start (in folders named "<stem>-..." in TEMP and in the Windows folder's Temp) and tries,
+// through ordinary Windows calls, to change it or its folder, putting bytes of its own in its
+// place where it can. What it does while a program runs from that file is recorded: then the
+// setup holds the file as it was written. (Just before the setup takes hold of a file it has
+// written, only the folder's access list keeps others out, which Wine does not enforce; a
+// change made then is caught by the setup's checks, and it writes the file afresh.)
+class SameUserSwapper {
  public:
-  InstallerSwapper() : thread_([this] { Watch(); }) {}
-  ~InstallerSwapper() { Stop(); }
+  SameUserSwapper(std::wstring folderStem, std::wstring fileName)
+      : stem_(std::move(folderStem) + L"-"), name_(std::move(fileName)), thread_([this] { Watch(); }) {}
+  ~SameUserSwapper() { Stop(); }
   void Stop() {
     stop_ = true;
     if (thread_.joinable()) thread_.join();
   }
-  int seen = 0;                  // passes in which it found the installer
-  std::set<std::string> worked;  // the attempts that worked
+  int seenInTemp = 0;            // passes in which it found the file in a folder under TEMP
+  int seenRunning = 0;           // passes in which a program ran from the file all along
+  std::set<std::string> worked;  // the attempts that worked while a program ran from the file
 
  private:
   static constexpr char kReplacement[] = "MZ the same user's replacement";
 
-  void Try(const char* what, bool done) {
-    if (done) worked.insert(what);
-  }
-  void Attack(const std::wstring& folder) {
-    const std::wstring installer = JoinPath(folder, kPlatformInstallerName);
-    if (!FileExists(installer)) return;
-    ++seen;
+  bool Running() const { return !ListProcessIds(name_).empty(); }
+  // The attempts, each with whether it worked.
+  std::vector<std::pair<const char*, bool>> Attack(const std::wstring& folder, const std::wstring& file) {
+    std::vector<std::pair<const char*, bool>> tried;
     const std::wstring own = JoinPath(EnvironmentVariable(L"TEMP"), L"swapper-replacement.exe");
     testing_support::WriteBytes(own, kReplacement);
     {
-      UniqueFile writer(CreateFileW(installer.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      UniqueFile writer(CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, 0, nullptr));
       DWORD written = 0;
-      Try("write the installer", writer && WriteFile(writer.Get(), kReplacement, sizeof kReplacement - 1, &written, nullptr));
+      tried.emplace_back("write the file",
+                         writer && WriteFile(writer.Get(), kReplacement, sizeof kReplacement - 1, &written, nullptr));
     }
-    Try("move another file over it", MoveFileExW(own.c_str(), installer.c_str(), MOVEFILE_REPLACE_EXISTING));
-    if (MoveFileExW(installer.c_str(), (installer + L".moved").c_str(), 0)) {
-      Try("rename it and put another in its place", true);
-      testing_support::WriteBytes(installer, kReplacement);
-    }
-    if (DeleteFileW(installer.c_str())) {
-      Try("delete it and put another in its place", true);
-      testing_support::WriteBytes(installer, kReplacement);
-    }
-    if (MoveFileExW(folder.c_str(), (folder + L"-moved").c_str(), 0)) {
-      Try("rename its folder and put another in its place", true);
+    tried.emplace_back("move another file over it", MoveFileExW(own.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING));
+    const bool renamed = MoveFileExW(file.c_str(), (file + L".moved").c_str(), 0);
+    if (renamed) testing_support::WriteBytes(file, kReplacement);
+    tried.emplace_back("rename it and put another in its place", renamed);
+    const bool deleted = DeleteFileW(file.c_str());
+    if (deleted) testing_support::WriteBytes(file, kReplacement);
+    tried.emplace_back("delete it and put another in its place", deleted);
+    const bool folderRenamed = MoveFileExW(folder.c_str(), (folder + L"-moved").c_str(), 0);
+    if (folderRenamed) {
       CreateDirectoryW(folder.c_str(), nullptr);
-      testing_support::WriteBytes(installer, kReplacement);
+      testing_support::WriteBytes(file, kReplacement);
+    }
+    tried.emplace_back("rename its folder and put another in its place", folderRenamed);
+    return tried;
+  }
+  void Visit(const std::wstring& folder, bool inTemp) {
+    const std::wstring file = JoinPath(folder, name_);
+    if (!FileExists(file)) return;
+    if (inTemp) ++seenInTemp;
+    const bool runningBefore = Running();
+    const auto tried = Attack(folder, file);
+    if (!runningBefore || !Running()) return;
+    ++seenRunning;
+    for (const auto& [what, done] : tried) {
+      if (done) worked.insert(what);
     }
   }
   void Watch() {
-    const std::wstring places[] = {EnvironmentVariable(L"TEMP"), ProtectedTempFolder()};
+    const std::wstring temp = EnvironmentVariable(L"TEMP");
+    const std::wstring windowsTemp = ProtectedTempFolder();
     while (!stop_) {
-      for (const std::wstring& place : places) {
-        for (const std::wstring& name : EntriesIn(place, L"VelmoraDodududi-setup-")) {
-          if (name.find(L"-moved") == std::wstring::npos) Attack(JoinPath(place, name));
-        }
+      for (const std::wstring& name : EntriesIn(temp, stem_)) {
+        if (name.find(L"-moved") == std::wstring::npos) Visit(JoinPath(temp, name), true);
+      }
+      for (const std::wstring& name : EntriesIn(windowsTemp, stem_)) {
+        if (name.find(L"-moved") == std::wstring::npos) Visit(JoinPath(windowsTemp, name), false);
       }
       Sleep(1);
     }
   }
 
+  const std::wstring stem_;
+  const std::wstring name_;
   std::atomic<bool> stop_ = false;
   std::thread thread_;
 };
@@ -742,11 +761,11 @@ class InstallerSwapper {
 TEST(SetupScenario, ASameUserProgramCannotSwapThePlatformInstaller) {
   InstallSteamAndGame();
   ASSERT_TRUE(PlatformFolder().empty());
-  InstallerSwapper swapper;
+  SameUserSwapper swapper(L"VelmoraDodududi-setup", kPlatformInstallerName);
   const long code = RunSetup(SetupExePath(), L"/S");
   swapper.Stop();
   EXPECT_EQ(code, 0);
-  EXPECT_GT(swapper.seen, 0) << "the swapper never saw the installer";
+  EXPECT_GT(swapper.seenRunning, 0) << "the swapper never tried while the installer ran";
   EXPECT_EQ(swapper.worked, std::set<std::string>{}) << "attempts of the same user that worked";
   EXPECT_EQ(standin::ReadClassicInstallerLog(),
             (std::vector<std::wstring>{L"Cloister-Classic-x64-v5.74.1.exe /S", L"Cloister-Classic-x64-v5.74.1.exe -> 0"}))
@@ -756,6 +775,69 @@ TEST(SetupScenario, ASameUserProgramCannotSwapThePlatformInstaller) {
   EXPECT_TRUE(TempEntries(L"VelmoraDodududi-setup").empty());
   EXPECT_EQ(InstalledPlatformMark(), 1u);
   ExpectInstalled();
+}
+
+// 9. Regression: without raised rights, the installed uninstaller copied itself into a folder
+// under the user's TEMP and that copy started itself elevated, so a program of the same user
+// could put a program of its own in the copy's place first. Now the installed uninstaller, which
+// no such program can change, elevates first, and the elevated process makes its locked copy;
+// the exit code still travels back to the caller.
+TEST(SetupScenario, UnelevatedRemovalElevatesBeforeItMakesItsCopy) {
+  InstallSteamAndGame();
+  ASSERT_EQ(RunSetup(SetupExePath(), L"/S"), 0);
+  // The installed uninstaller as a user's unelevated process whose prompt is answered with Yes.
+  ASSERT_TRUE(CopyFileW(PromptedSetupExePath().c_str(), Installed(kUninstallerFileName).c_str(), FALSE));
+  const size_t logStart = LogSize();
+  {
+    SameUserSwapper swapper(kHandOverFolderStem, kUninstallCopyName);
+    EXPECT_EQ(RunQuietUninstallString(), 0);
+    swapper.Stop();
+    EXPECT_EQ(swapper.seenInTemp, 0) << "a copy was made in a folder of the user's";
+    EXPECT_GT(swapper.seenRunning, 0) << "the swapper never tried while the locked copy ran";
+    EXPECT_EQ(swapper.worked, std::set<std::string>{}) << "attempts of the same user that worked";
+  }
+  const std::vector<std::wstring> log = LogLinesSince(logStart);
+  EXPECT_EQ(Count(log, L"uninstall: start"), 1u);
+  EXPECT_EQ(Count(log, L"uninstall: removing Cloister Classic"), 1u);
+  EXPECT_EQ(Count(log, L"uninstall: done"), 1u);
+  EXPECT_TRUE(TempEntries(kHandOverFolderStem).empty());
+  EXPECT_TRUE(EntriesIn(ProtectedTempFolder(), kHandOverFolderStem).empty()) << "the waited-for copy is gone";
+  EXPECT_TRUE(PlatformFolder().empty());
+  ExpectAllRemoved();
+
+  // The remove page that the UninstallString brings up runs from a copy in TEMP with the user's
+  // rights. That copy holds itself and its folder while it runs, and its removal elevates it,
+  // whereupon the elevated process makes its locked copy as before.
+  ASSERT_EQ(RunSetup(SetupExePath(), L"/S"), 0);
+  ASSERT_TRUE(CopyFileW(PromptedSetupExePath().c_str(), Installed(kUninstallerFileName).c_str(), FALSE));
+  {
+    SameUserSwapper swapper(kHandOverFolderStem, kUninstallCopyName);
+    const SplitCommand command =
+        SplitUninstallCommand(ReadRegistryString(HKEY_LOCAL_MACHINE, kUninstallKey, L"UninstallString", RegistryView::Bits64));
+    EXPECT_EQ(RunSetup(command.program, command.arguments), 0);
+    HWND window = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (window = FindWindowW(ui::kPageClassName, L"Remove Velmora Dodududi")) != nullptr; },
+                        30000));
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    UniqueHandle process(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+    const Mirror removeOffer(true, Offer, 0);
+    e2e::ClickAt(window, removeOffer.Button(kStartJobButton));
+    const Mirror removed(true, Done, 0);
+    ASSERT_TRUE(WaitForHeight(window, removed));
+    e2e::PressKey(window, VK_RETURN);
+    EXPECT_EQ(WaitForSingleObject(process.Get(), 30000), WAIT_OBJECT_0);
+    DWORD code = 1;
+    GetExitCodeProcess(process.Get(), &code);
+    EXPECT_EQ(code, 0u);
+    swapper.Stop();
+    EXPECT_GT(swapper.seenInTemp, 0) << "the page's copy lies in TEMP";
+    EXPECT_GT(swapper.seenRunning, 0);
+    EXPECT_EQ(swapper.worked, std::set<std::string>{}) << "attempts of the same user that worked";
+  }
+  EXPECT_TRUE(EntriesIn(ProtectedTempFolder(), kHandOverFolderStem).empty()) << "the waited-for copy is gone";
+  ExpectAllRemoved();
+  launcher_testing::EndEverything();
 }
 
 }  // namespace
