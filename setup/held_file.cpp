@@ -39,11 +39,17 @@ bool WriteAll(HANDLE to, std::string_view bytes) {
 }
 
 // The folder held as it is: others may list it and make files in it (as far as its security
-// lets them) but neither rename nor remove it.
+// lets them) but neither rename nor remove it. Empty when what has the name is no plain folder
+// (a link or junction would lead the file elsewhere).
 UniqueFile HoldFolder(const std::wstring& folder) {
-  return UniqueFile(CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                                nullptr));
+  UniqueFile held(CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  BY_HANDLE_FILE_INFORMATION info = {};
+  if (!held || !GetFileInformationByHandle(held.Get(), &info) ||
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != FILE_ATTRIBUTE_DIRECTORY) {
+    return {};
+  }
+  return held;
 }
 
 constexpr int kMakeAttempts = 4;

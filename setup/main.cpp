@@ -25,22 +25,29 @@ namespace setup {
 namespace {
 
 constexpr int kWindowFailed = 1;
+constexpr int kCopyNotStarted = 1;
+
+// How a hand-over to a copy of this program went.
+enum class HandOver {
+  NotMade,     // no copy could be made: the run goes on here
+  NotStarted,  // the copy was made but did not start
+  Done,        // the copy ran (or, not waited for, runs)
+};
 
 // Hands the run over to a copy of this program made for it, started with `arguments`: locked
 // (below the Windows folder's Temp, for a process with raised rights) or in TEMP. Waited for,
-// the copy's exit code is the run's; not waited for, the run ends with 0. False when the copy
-// could not be made (the run then goes on here).
-bool HandOverToCopy(const std::wstring& arguments, bool locked, bool wait, int* exitCode) {
+// the copy's exit code is the run's; not waited for, the run ends with 0.
+HandOver HandOverToCopy(const std::wstring& arguments, bool locked, bool wait, int* exitCode) {
   HandOverCopy copy;
   const std::wstring parent = locked ? ProtectedTempFolder() : EnvironmentVariable(L"TEMP");
-  if (!MakeHandOverCopy(OwnExePath(), parent, locked, &copy)) return false;
+  if (!MakeHandOverCopy(OwnExePath(), parent, locked, &copy)) return HandOver::NotMade;
   DWORD code = 0;
   // The copy stays held against change until it has started (and, waited for, until it ends).
-  const bool started = StartHeldFile(copy, arguments, wait, INFINITE, &code);
-  if (!started) {
-    *exitCode = 1;
+  if (!StartHeldFile(copy, arguments, wait, INFINITE, &code)) {
     RemoveHandOverCopyNow(copy);
-  } else if (wait) {
+    return HandOver::NotStarted;
+  }
+  if (wait) {
     *exitCode = static_cast<int>(code);
     RemoveHandOverCopyNow(copy);  // it has ended
   } else {
@@ -49,7 +56,7 @@ bool HandOverToCopy(const std::wstring& arguments, bool locked, bool wait, int* 
     copy.heldFolder.Reset();
     RemoveHandOverCopyAtRestart(copy.folder, copy.path);  // its page is still up
   }
-  return true;
+  return HandOver::Done;
 }
 
 // The installed uninstaller must not run from the folder it deletes. With raised rights it
@@ -58,9 +65,14 @@ bool HandOverToCopy(const std::wstring& arguments, bool locked, bool wait, int* 
 // elevates this installed uninstaller, which no program of the user can change, and the
 // elevated process makes its locked copy. False when the run goes on here.
 bool HandOverInstalledUninstaller(const std::wstring& commandLine, bool silent, int* exitCode) {
-  if (IsElevated() || RunsAsSystem()) return HandOverToCopy(commandLine, true, silent, exitCode);
-  if (silent) return false;
-  return HandOverToCopy(commandLine, false, false, exitCode);
+  HandOver handOver = HandOver::NotMade;
+  if (IsElevated() || RunsAsSystem()) {
+    handOver = HandOverToCopy(commandLine, true, silent, exitCode);
+  } else if (!silent) {
+    handOver = HandOverToCopy(commandLine, false, false, exitCode);
+  }
+  if (handOver == HandOver::NotStarted) *exitCode = kCopyNotStarted;
+  return handOver != HandOver::NotMade;
 }
 
 // A hand-over copy that ran the removal goes at the next restart; an elevated run can arrange
@@ -118,9 +130,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR rawCommandLine, int) {
   if (action == SetupAction::Install) return RunProcedure(false, StartingSetupPage(false));
   if (action == SetupAction::DoUninstall) {
     // The removal with raised rights runs from a locked copy: elevated from the install folder
-    // or from a folder of the user's, this process makes that copy now and waits for it.
+    // or from a folder of the user's, this process makes that copy now and waits for it. Without
+    // one, it removes from here.
     int exitCode = 0;
-    if (!IsLockedHandOverCopyPath(OwnExePath()) && HandOverToCopy(ModeArgument(true), true, true, &exitCode)) {
+    if (!IsLockedHandOverCopyPath(OwnExePath()) &&
+        HandOverToCopy(ModeArgument(true), true, true, &exitCode) == HandOver::Done) {
       return exitCode;
     }
     return RunProcedure(true, StartingSetupPage(true));

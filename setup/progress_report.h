@@ -17,7 +17,9 @@ inline constexpr UINT kJobStepMessage = WM_APP + 2;
 void ReportStep(HWND page, JobStep step, bool platformProgram);
 
 // The window of the setup page (install or removal, by `removal`) of the process that started
-// this one; null when that process shows none, as for a run from a command line or a script.
+// this one, or of the one that started that (an elevated removal runs in a locked copy that the
+// elevated process made); null when neither shows one, as for a run from a command line or a
+// script.
 HWND StartingSetupPage(bool removal);
 
 }  // namespace setup
