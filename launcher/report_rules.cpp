@@ -107,10 +107,13 @@ Span SecretRunAt(const std::wstring& text, size_t at) {
   while (k < text.size() && (IsSpace(text[k]) || IsQuote(text[k]))) ++k;
   size_t end = k;
   bool digit = false;
-  while (end < text.size() && IsTokenPart(text[end])) {
+  // "=" only pads the end of Base64: a run that goes on after one is a "key=value" pair, whose
+  // key is no secret (its value is looked at from its own "=").
+  while (end < text.size() && IsTokenPart(text[end]) && text[end] != L'=') {
     digit = digit || IsDigit(text[end]);
     ++end;
   }
+  while (end < text.size() && text[end] == L'=') ++end;
   const size_t length = end - k;
   if ((length >= kSecretRunLength && digit) || length >= 2 * kSecretRunLength) return {k, end};
   return {};

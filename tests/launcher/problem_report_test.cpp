@@ -346,6 +346,7 @@ TEST_F(ProblemReportTest, PlantedSecretsNamesAndLinksStayOutOfTheReport) {
   EXPECT_TRUE(Contains(console->bytes, "[2026-12-14 01:29:00] GameAction [AppID 604118, ActionID 1] : LaunchApp "
                                        "changed task to Completed\r\n"));
   EXPECT_TRUE(Contains(console->bytes, prefix + "access_token=<hidden>\r\n")) << console->bytes;
+  EXPECT_TRUE(Contains(console->bytes, prefix + "password=<hidden>\r\n"));
   EXPECT_TRUE(Contains(console->bytes, prefix + "session <steam-id> and <steam-id> and <steam-id>\r\n"));
   EXPECT_TRUE(Contains(console->bytes, prefix + "signed in as account-1 (persona-1), before as account-2 (persona-2)"));
   EXPECT_TRUE(Contains(console->bytes, prefix + "folder <user>\\Steam and user <user> and <user>\r\n"));

@@ -143,6 +143,9 @@ TEST(HideSecrets, TokensTicketsAndPasswordsInTheirUsualFormsGo) {
        "times stay"},
       {L"C:\\Program Files (x86)\\Steam\\logs", L"C:\\Program Files (x86)\\Steam\\logs", "paths stay"},
       {L"token", L"token", "the word alone at the end"},
+      {L"] : access_token=eyJhbGciOiJFZERTQSJ9.x", L"] : access_token=<hidden>",
+       "a key after \":\" stays, its value goes"},
+      {L"x: a1b2c3d4e5f6a7b8c9d0==,", L"x: <hidden>,", "Base64 padding goes with its run"},
   };
   for (const Case& c : cases) EXPECT_EQ(HideSecrets(c.text), c.hidden) << c.why;
 }
