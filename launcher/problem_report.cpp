@@ -311,7 +311,8 @@ std::vector<ZipEntry> GatherReport() {
   }
   if (NoteRead(settingsFile, L"the settings file", settingsPath, inventory)) {
     // The names the player gave the characters stay as typed, but for an account name in one.
-    entries.push_back({kReportSettingsEntry, WideToUtf8(HideNames(DecodeTextBytes(settingsFile.bytes), userAndAccounts))});
+    const std::wstring text = HideNames(DecodeTextBytes(settingsFile.bytes), userAndAccounts);
+    entries.push_back({kReportSettingsEntry, WideToUtf8(text)});
     inventory.found.push_back(Utf8ToWide(kReportSettingsEntry) + L": " + settingsPath);
   }
 

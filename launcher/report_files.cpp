@@ -72,7 +72,9 @@ ReportFile ReadReportFile(const std::wstring& root, const std::wstring& path, ui
   if (!SetFilePointerEx(file.Get(), start, nullptr, FILE_BEGIN)) return {};
   std::string bytes(static_cast<size_t>(size.QuadPart - start.QuadPart), '\0');
   DWORD read = 0;
-  if (!bytes.empty() && !ReadFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr)) return {};
+  if (!bytes.empty() && !ReadFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr)) {
+    return {};
+  }
   bytes.resize(read);
   return {ReportFile::State::Read, DropCutFirstLine(bytes, start.QuadPart == 0)};
 }

@@ -299,7 +299,9 @@ TEST_F(ProblemReportTest, PlantedSecretsNamesAndLinksStayOutOfTheReport) {
                                  "planted-config-secret", user};
   std::string consoleLog = "[2026-12-14 01:29:00] GameAction [AppID 604118, ActionID 1] : LaunchApp changed task to "
                            "Completed\r\n";
-  for (const std::string& line : planted) consoleLog += prefix + line + "\r\n" + "[2026-12-14 01:30:02] " + line + "\r\n";
+  for (const std::string& line : planted) {
+    consoleLog += prefix + line + "\r\n" + "[2026-12-14 01:30:02] " + line + "\r\n";
+  }
   std::string serviceLog = "Mon Dec 14 01:30:00 2026 UTC - service started\r\n";
   for (const std::string& line : planted) serviceLog += "Mon Dec 14 01:30:03 2026 UTC - " + line + "\r\n";
   const std::wstring logs = steam.steamFolder + L"\\logs\\";

@@ -83,7 +83,8 @@ TEST_F(LogFile, AppendsPrefixedUtf8LinesWithCrLf) {
                             "\\] readying VelmoraAccount2\r\n"
                             "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\[" + pid +
                             "\\] name Ren\xC3\xA9 \xE5\xA4\xA9\r\n"
-                            "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\[" + pid + "\\] first\\\\r\\\\n2026-01-01 00:00:00 \\[1\\] made up\r\n");
+                            "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\[" + pid +
+                            "\\] first\\\\r\\\\n2026-01-01 00:00:00 \\[1\\] made up\r\n");
   EXPECT_TRUE(std::regex_match(bytes, expected)) << bytes;
 }
 
