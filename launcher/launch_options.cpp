@@ -4,6 +4,7 @@
 #include <shellapi.h>
 
 #include "shared/handles.h"
+#include "shared/log.h"
 
 using namespace shared;
 
@@ -46,7 +47,9 @@ PlayRequest ParsePlayRequest(const std::wstring& commandLine) {
     const std::wstring& number = arguments[++i];
     // One digit: no sign, no spaces, no leading zeros, nothing a conversion would skip over.
     if (number.size() != 1 || number[0] < L'1' || number[0] > L'0' + kMaxCharacters) {
-      return Refused(L"\"--play " + number + L"\" names no character of 1 to " + std::to_wstring(kMaxCharacters));
+      // The value is anyone's text: it reaches the log escaped and cut short.
+      return Refused(L"\"--play " + LogValue(number) + L"\" names no character of 1 to " +
+                     std::to_wstring(kMaxCharacters));
     }
     request = {PlayRequest::Kind::Character, number[0] - L'0', L""};
   }

@@ -2,11 +2,13 @@
 
 #include <shellapi.h>
 #include <shlobj.h>
+#include <lmcons.h>
 
 #include <cstdio>
 #include <vector>
 
 #include "launcher/pumped_wait.h"
+#include "launcher/report_files.h"
 #include "launcher/report_rules.h"
 #include "shared/box_names.h"
 #include "shared/box_paths.h"
@@ -16,6 +18,7 @@
 #include "shared/paths.h"
 #include "shared/platform.h"
 #include "shared/platform_settings.h"
+#include "shared/profile_files.h"
 #include "shared/registry.h"
 #include "shared/settings.h"
 #include "shared/steam.h"
@@ -38,37 +41,28 @@ constexpr const wchar_t* kPlatformFiles[] = {L"Portal.exe", L"ClstIni.exe", L"Cl
 // The two logs the stall check reads, below Steam's folder.
 constexpr const char* kSteamLogs[] = {"console_log.txt", "service_log.txt"};
 
-// What the report found and did not find, written as its contents.txt.
+// What the report found, did not find and left out, written as its contents.txt.
 struct Inventory {
   std::vector<std::wstring> found;
   std::vector<std::wstring> missing;
+  std::vector<std::wstring> leftOut;
 };
 
-struct FileTail {
-  bool found = false;
-  std::string bytes;
-};
+// Enough of loginusers.vdf for the names in it, however many accounts it remembers.
+constexpr uint64_t kAccountFileBytes = 1024 * 1024;
 
-// The last `limit` bytes of a file, without the line the cut went through. Steam and the
-// launcher keep their logs open for writing, so every sharing mode is granted.
-FileTail ReadTail(const std::wstring& path, uint64_t limit) {
-  UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return {};
-  LARGE_INTEGER size{};
-  if (!GetFileSizeEx(file.Get(), &size)) return {};
-  LARGE_INTEGER start{};
-  start.QuadPart = static_cast<LONGLONG>(TailStart(static_cast<uint64_t>(size.QuadPart), limit));
-  if (!SetFilePointerEx(file.Get(), start, nullptr, FILE_BEGIN)) return {};
-  std::string bytes(static_cast<size_t>(size.QuadPart - start.QuadPart), '\0');
-  DWORD read = 0;
-  if (!bytes.empty() && !ReadFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr)) return {};
-  bytes.resize(read);
-  return {true, DropCutFirstLine(bytes, start.QuadPart == 0)};
-}
+// Where the link checks for a file in one of the user's data folders start (see ReadReportFile).
+std::wstring ProfileRoot(const std::wstring& path) { return LinkCheckRoot(ParentFolder(path)); }
 
-std::string HiddenUtf8(const std::wstring& text, const std::vector<std::wstring>& accounts) {
-  return WideToUtf8(HideAccountNames(text, accounts));
+// Notes in the inventory a file that was not read, `what` it is and where; true when it was read.
+bool NoteRead(const ReportFile& file, const std::wstring& what, const std::wstring& where, Inventory& inventory) {
+  if (file.state == ReportFile::State::Read) return true;
+  if (file.state == ReportFile::State::Link) {
+    inventory.leftOut.push_back(what + L" (" + where + L"): left out: a link");
+  } else {
+    inventory.missing.push_back(what + L" " + where);
+  }
+  return false;
 }
 
 std::string Lines(const std::vector<std::wstring>& lines) {
@@ -102,19 +96,50 @@ std::wstring SteamPathFor(int character, const std::wstring& hostPath) {
   return character <= 1 ? hostPath : BoxPath(character, hostPath);
 }
 
-std::vector<std::wstring> KnownAccountNames(const std::wstring& steamFolder) {
-  // The computer's Steam names the account it signs in to by itself, character 1's.
-  std::vector<std::wstring> names = {
-      ReadRegistryString(HKEY_CURRENT_USER, L"Software\\Valve\\Steam", L"AutoLoginUser")};
-  if (steamFolder.empty()) return DistinctAccountNames(names);
-  // loginusers.vdf is read for the names alone; nothing of it goes into the report.
-  const std::wstring loginUsers = steamFolder + L"\\config\\loginusers.vdf";
-  for (int n = 1; n <= kLastBoxLooked; ++n) {
-    const std::wstring path = SteamPathFor(n, loginUsers);
-    if (path.empty() || !FileExists(path)) continue;
-    for (const std::wstring& name : FindVdfValues(ReadTextFile(path), L"AccountName")) names.push_back(name);
+// The Windows user's names and the profile folder's paths, long and short, as programs write
+// them into paths and logs.
+std::vector<std::wstring> UserTexts() {
+  std::vector<std::wstring> texts;
+  const std::wstring profile = KnownFolder(FOLDERID_Profile);
+  if (!profile.empty()) {
+    texts.push_back(profile);
+    texts.push_back(FileNameOf(profile));
+    wchar_t shortPath[MAX_PATH] = {};
+    const DWORD length = GetShortPathNameW(profile.c_str(), shortPath, MAX_PATH);
+    if (length > 0 && length < MAX_PATH) {
+      texts.push_back(shortPath);
+      texts.push_back(FileNameOf(shortPath));
+    }
   }
-  return DistinctAccountNames(names);
+  wchar_t user[UNLEN + 1] = {};
+  DWORD userLength = UNLEN + 1;
+  if (GetUserNameW(user, &userLength)) texts.push_back(user);
+  texts.push_back(EnvironmentVariable(L"USERNAME"));
+  return DistinctAccountNames(texts);
+}
+
+// The names to hide: the user's, and the Steam accounts and personas that Steam on this
+// computer and in each box remembers.
+HiddenNames KnownNames(const std::wstring& steamFolder) {
+  HiddenNames names;
+  names.userTexts = UserTexts();
+  // The computer's Steam names the account it signs in to by itself, character 1's.
+  names.accounts = {ReadRegistryString(HKEY_CURRENT_USER, L"Software\\Valve\\Steam", L"AutoLoginUser")};
+  if (!steamFolder.empty()) {
+    // loginusers.vdf is read for the names alone; nothing of it goes into the report.
+    for (int n = 1; n <= kLastBoxLooked; ++n) {
+      const std::wstring root = SteamPathFor(n, steamFolder);
+      if (root.empty()) continue;
+      const ReportFile file = ReadReportFile(root, root + L"\\config\\loginusers.vdf", kAccountFileBytes);
+      if (file.state != ReportFile::State::Read) continue;
+      const std::wstring text = DecodeTextBytes(file.bytes);
+      for (const std::wstring& name : FindVdfValues(text, L"AccountName")) names.accounts.push_back(name);
+      for (const std::wstring& name : FindVdfValues(text, L"PersonaName")) names.personas.push_back(name);
+    }
+  }
+  names.accounts = DistinctAccountNames(names.accounts);
+  names.personas = DistinctAccountNames(names.personas);
+  return names;
 }
 
 std::string VersionsText(const std::wstring& platformFolder, const std::wstring& steamFolder, Inventory& inventory) {
@@ -197,29 +222,43 @@ std::string BoxesText(bool platformFound, std::vector<bool>& enabled) {
   return Lines(lines);
 }
 
-void AddSteamLogs(int character, const std::wstring& steamFolder, const std::vector<std::wstring>& accounts,
+void AddSteamLogs(int character, const std::wstring& steamFolder, const HiddenNames& names,
                   std::vector<ZipEntry>& entries, Inventory& inventory) {
   const std::wstring whose = character <= 1 ? L"the computer's Steam" : L"the Steam in " + BoxName(character);
+  const std::wstring root = SteamPathFor(character, steamFolder);
   for (const char* log : kSteamLogs) {
     const std::wstring name = Utf8ToWide(log);
-    const std::wstring path = SteamPathFor(character, steamFolder + L"\\logs\\" + name);
-    const FileTail tail = path.empty() ? FileTail{} : ReadTail(path, kReportSteamLogBytes);
-    if (!tail.found) {
+    const std::wstring path = root + L"\\logs\\" + name;
+    const ReportFile file = root.empty() ? ReportFile{} : ReadReportFile(root, path, kReportSteamLogBytes);
+    if (file.state == ReportFile::State::Missing) {
       inventory.missing.push_back(name + L" of " + whose);
       continue;
     }
+    if (!NoteRead(file, name + L" of " + whose, path, inventory)) continue;
+    const SteamLogKind kind = name == L"console_log.txt" ? SteamLogKind::Console : SteamLogKind::Service;
+    const KeptSteamLines kept = KeepStallCheckLines(DecodeTextBytes(file.bytes), kind, names);
     const std::string entry = SteamLogEntryName(character, log);
-    entries.push_back({entry, HiddenUtf8(DecodeTextBytes(tail.bytes), accounts)});
-    inventory.found.push_back(Utf8ToWide(entry) + L": the end of " + path);
+    entries.push_back({entry, WideToUtf8(kept.text)});
+    inventory.found.push_back(Utf8ToWide(entry) + L": from the end of " + path + L", " + std::to_wstring(kept.kept) +
+                              L" lines the stall check reads; " + LeftOutLinesText(kept.leftOut));
   }
 }
 
-std::string ContentsText(const Inventory& inventory, size_t accountCount) {
+std::string ContentsText(const Inventory& inventory, const HiddenNames& names) {
   std::vector<std::wstring> lines = {
-      L"Velmora Dodududi problem report", L"",
-      L"Always: versions.txt (programs and versions), windows-and-displays.txt, boxes.txt (each box's "
-      L"Enabled setting)",
-      L"", L"Found:"};
+      L"Velmora Dodududi problem report",
+      L"",
+      L"What this report holds:",
+      L"  contents.txt: this list",
+      L"  versions.txt: the versions of Velmora Dodududi, Cloister and Steam, and where they are installed",
+      L"  windows-and-displays.txt: your Windows version, processors, memory and screens",
+      L"  boxes.txt: which characters' boxes are switched on",
+      L"  launcher-log.txt: the end of the launcher's own log (what it did and when)",
+      L"  settings.ini: the launcher's settings (how many characters, the names you gave them, the switches)",
+      L"  steam-logs: from each Steam's logs only the lines that tell whether it got stuck starting the game;",
+      L"    every other line is left out and only counted",
+      L"",
+      L"Found:"};
   if (inventory.found.empty()) lines.push_back(L"  (nothing)");
   for (const std::wstring& line : inventory.found) lines.push_back(L"  " + line);
   lines.push_back(L"");
@@ -227,9 +266,24 @@ std::string ContentsText(const Inventory& inventory, size_t accountCount) {
   if (inventory.missing.empty()) lines.push_back(L"  (nothing)");
   for (const std::wstring& line : inventory.missing) lines.push_back(L"  " + line);
   lines.push_back(L"");
-  lines.push_back(L"Steam account names are written account-1, account-2 and so on (" +
-                  std::to_wstring(accountCount) + L" known).");
+  lines.push_back(L"Left out:");
+  if (inventory.leftOut.empty()) lines.push_back(L"  (nothing)");
+  for (const std::wstring& line : inventory.leftOut) lines.push_back(L"  " + line);
+  lines.push_back(L"");
+  lines.push_back(L"Hidden in it:");
+  lines.push_back(L"  Steam account names are written account-1, account-2 and so on (" +
+                  std::to_wstring(names.accounts.size()) + L" known).");
+  lines.push_back(L"  Steam persona names are written persona-1, persona-2 and so on (" +
+                  std::to_wstring(names.personas.size()) + L" known).");
+  lines.push_back(L"  Steam IDs are written <steam-id>; anything that looks like a password, token or ticket is "
+                  L"written <hidden>.");
+  lines.push_back(L"  Your Windows user name and your user folder are written <user>.");
+  lines.push_back(L"  The names you gave your characters stay as you typed them, unless one holds a Steam account "
+                  L"name.");
+  lines.push_back(L"");
   lines.push_back(L"Never included: passwords, Steam sign-in tokens, loginusers.vdf and config.vdf.");
+  lines.push_back(L"  Nor any other line of the Steam logs, nor a file reached through a link, a junction or a second "
+                  L"name of another file.");
   return Lines(lines);
 }
 
@@ -237,26 +291,29 @@ std::vector<ZipEntry> GatherReport() {
   Inventory inventory;
   std::vector<ZipEntry> entries;
   const std::wstring steamFolder = SteamFolder();
-  const std::vector<std::wstring> accounts = KnownAccountNames(steamFolder);
-
-  const std::wstring logPath = LogFilePath();
-  const FileTail log = ReadTail(logPath, kReportLauncherLogBytes);
-  if (log.found) {
-    entries.push_back({kReportLauncherLogEntry, HiddenUtf8(DecodeTextBytes(log.bytes), accounts)});
-    inventory.found.push_back(Utf8ToWide(kReportLauncherLogEntry) + L": the end of " + logPath);
-  } else {
-    inventory.missing.push_back(L"the launcher's log " + logPath);
-  }
+  const HiddenNames names = KnownNames(steamFolder);
+  const HiddenNames userAndAccounts = {names.userTexts, names.accounts, {}};
 
   // Not SettingsFilePath: that would make a settings file where the player has none.
   const std::wstring settingsPath = SettingsFolder() + L"\\settings.ini";
-  int characterCount = kMinCharacters;
-  if (FileExists(settingsPath)) {
-    entries.push_back({kReportSettingsEntry, HiddenUtf8(ReadTextFile(settingsPath), accounts)});
+  const ReportFile settingsFile = ReadReportFile(ProfileRoot(settingsPath), settingsPath, kReportSettingsBytes);
+  const bool settingsRead = settingsFile.state == ReportFile::State::Read;
+  const Settings settings = settingsRead ? LoadSettingsFrom(settingsPath) : Settings{};
+
+  const std::wstring logPath = LogFilePath();
+  const ReportFile log = ReadReportFile(ProfileRoot(logPath), logPath, kReportLauncherLogBytes);
+  if (NoteRead(log, L"the launcher's log", logPath, inventory)) {
+    // The launcher writes the characters' names into its log: a persona of the same name stays.
+    HiddenNames logNames = names;
+    logNames.personas = PersonasBesides(names.personas, {settings.names.begin(), settings.names.end()});
+    entries.push_back({kReportLauncherLogEntry, WideToUtf8(ScrubText(DecodeTextBytes(log.bytes), logNames))});
+    inventory.found.push_back(Utf8ToWide(kReportLauncherLogEntry) + L": the end of " + logPath);
+  }
+  if (NoteRead(settingsFile, L"the settings file", settingsPath, inventory)) {
+    // The names the player gave the characters stay as typed, but for an account name in one.
+    const std::wstring text = HideNames(DecodeTextBytes(settingsFile.bytes), userAndAccounts);
+    entries.push_back({kReportSettingsEntry, WideToUtf8(text)});
     inventory.found.push_back(Utf8ToWide(kReportSettingsEntry) + L": " + settingsPath);
-    characterCount = LoadSettingsFrom(settingsPath).characterCount;
-  } else {
-    inventory.missing.push_back(L"the settings file " + settingsPath);
   }
 
   const std::wstring platformFolder = PlatformFolder();
@@ -266,12 +323,18 @@ std::vector<ZipEntry> GatherReport() {
   entries.push_back({kReportBoxesEntry, BoxesText(!platformFolder.empty(), enabled)});
 
   if (!steamFolder.empty()) {
-    AddSteamLogs(1, steamFolder, accounts, entries, inventory);
+    AddSteamLogs(1, steamFolder, names, entries, inventory);
     for (int n = 2; n <= kLastBoxLooked; ++n) {
-      if (n <= characterCount || enabled[n]) AddSteamLogs(n, steamFolder, accounts, entries, inventory);
+      if (n <= settings.characterCount || enabled[n]) AddSteamLogs(n, steamFolder, names, entries, inventory);
     }
   }
-  entries.insert(entries.begin(), {kReportContentsEntry, ContentsText(inventory, accounts.size())});
+  entries.insert(entries.begin(), {kReportContentsEntry, ContentsText(inventory, names)});
+  // The paths these entries name may lie in the user's folder.
+  for (ZipEntry& entry : entries) {
+    if (entry.name == kReportContentsEntry || entry.name == kReportVersionsEntry) {
+      entry.bytes = WideToUtf8(HideNames(Utf8ToWide(entry.bytes), userAndAccounts));
+    }
+  }
   return entries;
 }
 

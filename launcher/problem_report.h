@@ -1,8 +1,11 @@
 #pragma once
 // The problem report: one zip file on the user's desktop that support can read without asking
 // the player anything - the launcher's log and settings, versions, Windows and its displays,
-// the boxes, and the Steam logs the stall check reads, with Steam account names hidden. It never
-// holds a password, a sign-in token or Steam's account files (loginusers.vdf, config.vdf).
+// the boxes, and of the Steam logs only the lines the stall check reads. It is built from what
+// is known to be safe: every other Steam log line is left out and counted, Steam account and
+// persona names, Steam IDs, token-like values and the Windows user's name are hidden in what it
+// copies, and nothing is read through a link, a junction or a second name of another file. It
+// never holds a password, a sign-in token or Steam's account files (loginusers.vdf, config.vdf).
 
 #include <windows.h>
 

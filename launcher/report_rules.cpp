@@ -2,6 +2,9 @@
 
 #include <cwchar>
 #include <cwctype>
+#include <string_view>
+
+#include "launcher/stall_log_parse.h"
 
 namespace launcher {
 
@@ -23,6 +26,125 @@ bool MatchesAt(const std::wstring& text, size_t at, const std::wstring& name) {
     if (Lower(text[at + i]) != Lower(name[i])) return false;
   }
   return true;
+}
+
+bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
+bool IsAsciiLetter(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
+
+// The letters a word that names a secret may go on with ("RefreshToken_v2", "passwords").
+bool IsWordPart(wchar_t c) { return IsDigit(c) || IsAsciiLetter(c) || c == L'_' || c == L'-'; }
+
+// What a token, a ticket or a Base64 text is made of ('.' joins the parts of a web token).
+bool IsTokenPart(wchar_t c) {
+  return IsDigit(c) || IsAsciiLetter(c) || c == L'+' || c == L'/' || c == L'=' || c == L'_' || c == L'-' || c == L'.';
+}
+
+bool IsSpace(wchar_t c) { return c == L' ' || c == L'\t'; }
+bool IsQuote(wchar_t c) { return c == L'"' || c == L'\''; }
+
+// Where an unquoted value ends: at a space, a quote or a character that separates values.
+bool EndsValue(wchar_t c) {
+  return IsSpace(c) || IsQuote(c) || c == L'\r' || c == L'\n' || c == L',' || c == L';' || c == L'&' || c == L')' ||
+         c == L']' || c == L'}' || c == L'<' || c == L'>';
+}
+
+// The words that name a secret; a word that holds one counts ("RefreshToken", "AuthTicket").
+constexpr std::wstring_view kSecretWords[] = {L"token", L"ticket", L"password", L"passwd", L"secret", L"steamid"};
+// A value after a space alone counts as a secret from this length on ("token refresh" does not).
+constexpr size_t kSpacedSecretLength = 16;
+// A run after "=" or ":" counts as a secret from this length on when it holds a digit, and from
+// twice that length in any case; times ("01:30:00") and short words stay.
+constexpr size_t kSecretRunLength = 16;
+
+bool WordAt(const std::wstring& text, size_t at, std::wstring_view word) {
+  if (text.size() - at < word.size()) return false;
+  for (size_t i = 0; i < word.size(); ++i) {
+    if (Lower(text[at + i]) != word[i]) return false;
+  }
+  return true;
+}
+
+struct Span {
+  size_t begin = 0;
+  size_t end = 0;  // empty when begin == end
+};
+
+// The value a secret word at `at` introduces: after "=" or ":", or the quoted value of a
+// "key" "value" line, or a long word after a space. Empty when there is none.
+Span SecretValueAfterWord(const std::wstring& text, size_t at, size_t wordLength) {
+  size_t k = at + wordLength;
+  while (k < text.size() && IsWordPart(text[k])) ++k;
+  const size_t wordEnd = k;
+  const bool quotedKey = k < text.size() && IsQuote(text[k]);
+  if (quotedKey) ++k;
+  while (k < text.size() && IsSpace(text[k])) ++k;
+  bool separated = false;
+  if (k < text.size() && (text[k] == L'=' || text[k] == L':')) {
+    separated = true;
+    ++k;
+    while (k < text.size() && IsSpace(text[k])) ++k;
+  } else if (quotedKey) {
+    separated = k < text.size() && IsQuote(text[k]);  // "RefreshToken"  "value"
+    if (!separated) return {};
+  } else if (k == wordEnd) {
+    return {};  // the word goes on with something else ("tokenizer(", "secret.")
+  }
+  if (k < text.size() && IsQuote(text[k])) {
+    const wchar_t quote = text[k];
+    Span value{k + 1, k + 1};
+    while (value.end < text.size() && text[value.end] != quote && text[value.end] != L'\n') ++value.end;
+    return value;
+  }
+  Span value{k, k};
+  while (value.end < text.size() && !EndsValue(text[value.end])) ++value.end;
+  if (!separated && value.end - value.begin < kSpacedSecretLength) return {};
+  return value;
+}
+
+// A long hex or Base64 run that starts at `at` (just after "=" or ":" and any spaces or quote).
+Span SecretRunAt(const std::wstring& text, size_t at) {
+  size_t k = at;
+  while (k < text.size() && (IsSpace(text[k]) || IsQuote(text[k]))) ++k;
+  size_t end = k;
+  bool digit = false;
+  // "=" only pads the end of Base64: a run that goes on after one is a "key=value" pair, whose
+  // key is no secret (its value is looked at from its own "=").
+  while (end < text.size() && IsTokenPart(text[end]) && text[end] != L'=') {
+    digit = digit || IsDigit(text[end]);
+    ++end;
+  }
+  while (end < text.size() && text[end] == L'=') ++end;
+  const size_t length = end - k;
+  if ((length >= kSecretRunLength && digit) || length >= 2 * kSecretRunLength) return {k, end};
+  return {};
+}
+
+size_t DigitRunEnd(const std::wstring& text, size_t at) {
+  while (at < text.size() && IsDigit(text[at])) ++at;
+  return at;
+}
+
+// The end of a Steam ID in one of its written forms starting at `at`; `at` when there is none.
+size_t SteamIdEnd(const std::wstring& text, size_t at) {
+  // 64-bit: 17 digits from 7656119, not part of a longer number.
+  if (IsDigit(text[at]) && (at == 0 || !IsDigit(text[at - 1]))) {
+    const size_t end = DigitRunEnd(text, at);
+    if (end - at == 17 && text.compare(at, 7, L"7656119") == 0) return end;
+    return at;
+  }
+  // "[U:1:22202]"
+  if (text.compare(at, 3, L"[U:") == 0 && at + 5 < text.size() && IsDigit(text[at + 3]) && text[at + 4] == L':') {
+    const size_t end = DigitRunEnd(text, at + 5);
+    if (end > at + 5 && end < text.size() && text[end] == L']') return end + 1;
+    return at;
+  }
+  // "STEAM_0:1:11101"
+  if (WordAt(text, at, L"steam_") && at + 10 < text.size() && IsDigit(text[at + 6]) && text[at + 7] == L':' &&
+      IsDigit(text[at + 8]) && text[at + 9] == L':') {
+    const size_t end = DigitRunEnd(text, at + 10);
+    if (end > at + 10) return end;
+  }
+  return at;
 }
 
 std::wstring TwoDigits(int value) {
@@ -65,24 +187,128 @@ std::vector<std::wstring> DistinctAccountNames(const std::vector<std::wstring>& 
 }
 
 std::wstring HideAccountNames(const std::wstring& text, const std::vector<std::wstring>& accounts) {
+  return HideNames(text, {{}, accounts, {}});
+}
+
+std::vector<std::wstring> PersonasBesides(const std::vector<std::wstring>& personas,
+                                          const std::vector<std::wstring>& characterNames) {
+  std::vector<std::wstring> kept = personas;
+  for (std::wstring& persona : kept) {
+    for (const std::wstring& name : characterNames) {
+      if (!name.empty() && SameNoCase(persona, name)) persona.clear();
+    }
+  }
+  return kept;
+}
+
+std::wstring HideNames(const std::wstring& text, const HiddenNames& names) {
+  struct Alias {
+    const std::wstring* name;
+    std::wstring alias;
+  };
+  std::vector<Alias> aliases;
+  for (const std::wstring& name : names.userTexts) aliases.push_back({&name, kHiddenUser});
+  for (size_t i = 0; i < names.accounts.size(); ++i) {
+    aliases.push_back({&names.accounts[i], L"account-" + std::to_wstring(i + 1)});
+  }
+  for (size_t i = 0; i < names.personas.size(); ++i) {
+    aliases.push_back({&names.personas[i], L"persona-" + std::to_wstring(i + 1)});
+  }
   std::wstring out;
   out.reserve(text.size());
   size_t at = 0;
   while (at < text.size()) {
-    size_t best = accounts.size();
-    for (size_t i = 0; i < accounts.size(); ++i) {
-      if (accounts[i].empty() || !MatchesAt(text, at, accounts[i])) continue;
-      if (best == accounts.size() || accounts[i].size() > accounts[best].size()) best = i;
+    const Alias* best = nullptr;
+    for (const Alias& alias : aliases) {
+      if (alias.name->empty() || !MatchesAt(text, at, *alias.name)) continue;
+      if (!best || alias.name->size() > best->name->size()) best = &alias;
     }
-    if (best == accounts.size()) {
+    if (!best) {
       out.push_back(text[at]);
       ++at;
     } else {
-      out += L"account-" + std::to_wstring(best + 1);
-      at += accounts[best].size();
+      out += best->alias;
+      at += best->name->size();
     }
   }
   return out;
+}
+
+std::wstring HideSteamIds(const std::wstring& text) {
+  std::wstring out;
+  out.reserve(text.size());
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t end = SteamIdEnd(text, at);
+    if (end > at) {
+      out += kHiddenSteamId;
+      at = end;
+    } else if (IsDigit(text[at])) {
+      // A longer number is copied whole, so that no Steam ID is found inside it.
+      const size_t runEnd = DigitRunEnd(text, at);
+      out.append(text, at, runEnd - at);
+      at = runEnd;
+    } else {
+      out.push_back(text[at]);
+      ++at;
+    }
+  }
+  return out;
+}
+
+std::wstring HideSecrets(const std::wstring& text) {
+  std::wstring out;
+  out.reserve(text.size());
+  size_t at = 0;
+  while (at < text.size()) {
+    Span secret;
+    for (const std::wstring_view word : kSecretWords) {
+      if (!WordAt(text, at, word)) continue;
+      secret = SecretValueAfterWord(text, at, word.size());
+      break;
+    }
+    if (secret.end == secret.begin && (text[at] == L'=' || text[at] == L':')) secret = SecretRunAt(text, at + 1);
+    if (secret.end > secret.begin) {
+      out.append(text, at, secret.begin - at);
+      out += kHiddenSecret;
+      at = secret.end;
+    } else {
+      out.push_back(text[at]);
+      ++at;
+    }
+  }
+  return out;
+}
+
+std::wstring ScrubText(const std::wstring& text, const HiddenNames& names) {
+  return HideNames(HideSecrets(HideSteamIds(text)), names);
+}
+
+std::wstring LeftOutLinesText(size_t count) {
+  return std::to_wstring(count) + (count == 1 ? L" other line left out" : L" other lines left out");
+}
+
+KeptSteamLines KeepStallCheckLines(const std::wstring& log, SteamLogKind kind, const HiddenNames& names) {
+  KeptSteamLines kept;
+  size_t begin = 0;
+  while (begin < log.size()) {
+    const size_t feed = log.find(L'\n', begin);
+    const size_t end = feed == std::wstring::npos ? log.size() : feed;
+    std::wstring line = log.substr(begin, end - begin);
+    begin = end + 1;
+    if (!line.empty() && line.back() == L'\r') line.pop_back();
+    if (line.empty()) continue;
+    const bool stallCheckReadsIt =
+        kind == SteamLogKind::Console ? ParseGameActionLine(line).found : !ServiceLogTimes(line).empty();
+    if (!stallCheckReadsIt) {
+      ++kept.leftOut;
+      continue;
+    }
+    kept.text += ScrubText(line, names) + L"\r\n";
+    ++kept.kept;
+  }
+  kept.text += LeftOutLinesText(kept.leftOut) + L"\r\n";
+  return kept;
 }
 
 }  // namespace launcher

@@ -1,6 +1,7 @@
 #pragma once
 // The rules of the problem report that need no Windows: what its file and entries are called,
-// which part of a log it keeps, and how Steam account names are hidden in what it copies.
+// which part of a log it keeps, which Steam log lines it carries at all, and how names, Steam
+// IDs and sign-in secrets are hidden in what it copies.
 
 #include <cstdint>
 #include <string>
@@ -11,6 +12,8 @@ namespace launcher {
 // How much of the end of a log the report keeps: the launcher's own log, and each Steam log.
 inline constexpr uint64_t kReportLauncherLogBytes = 2 * 1024 * 1024;
 inline constexpr uint64_t kReportSteamLogBytes = 256 * 1024;
+// The settings file is small; a bigger one is cut like a log.
+inline constexpr uint64_t kReportSettingsBytes = 64 * 1024;
 
 // The report's entries; the Steam logs are named by SteamLogEntryName.
 inline constexpr char kReportContentsEntry[] = "contents.txt";
@@ -44,5 +47,49 @@ std::vector<std::wstring> DistinctAccountNames(const std::vector<std::wstring>& 
 // `text` with every occurrence of an account name, in any case, replaced by its alias. Where
 // names overlap, the longest one at a place wins, so "ann.smith" is not cut after "ann".
 std::wstring HideAccountNames(const std::wstring& text, const std::vector<std::wstring>& accounts);
+
+// What the report hides wherever it copies text. A name is found in any letter case; where
+// names overlap, the longest one at a place wins.
+struct HiddenNames {
+  std::vector<std::wstring> userTexts;  // the profile folder's paths and the Windows user's names: "<user>"
+  std::vector<std::wstring> accounts;   // Steam account names: "account-1", "account-2"...
+  std::vector<std::wstring> personas;   // Steam persona names: "persona-1", "persona-2"...
+};
+inline constexpr wchar_t kHiddenUser[] = L"<user>";
+inline constexpr wchar_t kHiddenSteamId[] = L"<steam-id>";
+inline constexpr wchar_t kHiddenSecret[] = L"<hidden>";
+
+// The personas with those that equal a character's name (in any case) made empty, so that the
+// others keep their numbers: the launcher's log names characters as the player typed them.
+std::vector<std::wstring> PersonasBesides(const std::vector<std::wstring>& personas,
+                                          const std::vector<std::wstring>& characterNames);
+
+// `text` with every name of `names` replaced as HiddenNames says.
+std::wstring HideNames(const std::wstring& text, const HiddenNames& names);
+
+// `text` with every Steam ID replaced by "<steam-id>": the 64-bit number (17 digits from
+// 7656119), the "[U:1:n]" form and the "STEAM_x:y:n" form.
+std::wstring HideSteamIds(const std::wstring& text);
+
+// `text` with every value that may sign someone in replaced by "<hidden>": the value after a
+// word holding "token", "ticket", "password", "secret" or "steamid" (followed by "=", ":", a
+// quoted value, or a long value after a space), and any long hex or Base64 run after "=" or ":".
+std::wstring HideSecrets(const std::wstring& text);
+
+// Steam IDs, secrets and names hidden, in that order: what the report does to every line it
+// copies from a log.
+std::wstring ScrubText(const std::wstring& text, const HiddenNames& names);
+
+// The Steam log lines the report carries: those of the shapes the stall check reads, each
+// scrubbed; every other line is counted and left out.
+enum class SteamLogKind { Console, Service };
+struct KeptSteamLines {
+  std::wstring text;       // the kept lines, each ended by CR LF, then the count line
+  size_t kept = 0;
+  size_t leftOut = 0;      // lines that are not empty and not of a kept shape
+};
+KeptSteamLines KeepStallCheckLines(const std::wstring& log, SteamLogKind kind, const HiddenNames& names);
+// "312 other lines left out".
+std::wstring LeftOutLinesText(size_t count);
 
 }  // namespace launcher

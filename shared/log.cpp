@@ -1,6 +1,7 @@
 #include "shared/log.h"
 
 #include <cstdio>
+#include <cwchar>
 
 #include "shared/files.h"
 #include "shared/handles.h"
@@ -48,6 +49,37 @@ std::string FormatLogPrefix(const SYSTEMTIME& t, DWORD processId) {
   return buffer;
 }
 
+std::wstring EscapeLogText(const std::wstring& text) {
+  std::wstring out;
+  out.reserve(text.size());
+  for (const wchar_t c : text) {
+    if (c == L'\r') {
+      out += L"\\r";
+    } else if (c == L'\n') {
+      out += L"\\n";
+    } else if (c == L'\t') {
+      out += L"\\t";
+    } else if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+      wchar_t hex[8] = {};
+      std::swprintf(hex, 8, L"\\x%02X", static_cast<unsigned>(c));
+      out += hex;
+    } else if (c == 0x2028 || c == 0x2029) {
+      out += c == 0x2028 ? L"\\u2028" : L"\\u2029";
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+std::wstring LogValue(const std::wstring& value) {
+  if (value.size() <= kLogValueLength) return EscapeLogText(value);
+  size_t cut = kLogValueLength;
+  // Half of a surrogate pair would turn into a replacement character.
+  if (value[cut - 1] >= 0xD800 && value[cut - 1] <= 0xDBFF) --cut;
+  return EscapeLogText(value.substr(0, cut)) + L"...";
+}
+
 void WriteLog(const std::wstring& message) {
   // Append-only access makes every write land at the end, even with other writers; one write
   // per line keeps lines of different processes whole. With raised rights the log is written
@@ -64,7 +96,7 @@ void WriteLog(const std::wstring& message) {
   if (!file) return;
   SYSTEMTIME now = {};
   GetLocalTime(&now);
-  const std::string line = FormatLogPrefix(now, GetCurrentProcessId()) + WideToUtf8(message) + "\r\n";
+  const std::string line = FormatLogPrefix(now, GetCurrentProcessId()) + WideToUtf8(EscapeLogText(message)) + "\r\n";
   DWORD written = 0;
   LogWriteGuard guard;
   WriteFile(file.Get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);

@@ -27,6 +27,11 @@ std::wstring ParentFolder(const std::wstring& path) {
   return path.substr(0, cut);
 }
 
+std::wstring FileNameOf(const std::wstring& path) {
+  const size_t cut = path.find_last_of(L"\\/");
+  return cut == std::wstring::npos ? path : path.substr(cut + 1);
+}
+
 std::wstring OwnExePath() {
   wchar_t buffer[520] = {};
   const DWORD length = GetModuleFileNameW(nullptr, buffer, 520);

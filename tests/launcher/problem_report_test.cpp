@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <set>
 
+#include "launcher/launch_options.h"
 #include "launcher/report_rules.h"
 #include "shared/box_names.h"
 #include "shared/box_paths.h"
@@ -23,6 +24,7 @@
 #include "standins/steam/install.h"
 #include "tests/launcher/stand_in_world.h"
 #include "tests/support/scratch.h"
+#include "tests/support/unix_link.h"
 #include "tests/support/zip_reader.h"
 
 using namespace launcher;  // the launcher's code under test
@@ -89,6 +91,9 @@ const ZipEntry* Find(const testing_zip::ReadZip& zip, const std::string& name) {
   return nullptr;
 }
 
+// The settings file is UTF-16; the report carries it as UTF-8.
+std::string DecodeAsText(const std::string& bytes) { return WideToUtf8(DecodeTextBytes(bytes)); }
+
 bool Contains(const std::string& haystack, const std::string& needle) {
   std::string lowerHaystack = haystack;
   std::string lowerNeedle = needle;
@@ -118,9 +123,12 @@ void WriteFileMaking(const std::wstring& path, const std::string& bytes) {
 std::string ConsoleLogMentioning(const std::string& account) {
   // More than the report keeps, so that only the end comes along.
   std::string text;
-  for (int i = 0; i < 6000; ++i) text += "[2026-12-14 01:00:00] early line " + std::to_string(i) + " of 64 bytes or so\r\n";
+  for (int i = 0; i < 6000; ++i) {
+    text += "[2026-12-14 01:00:00] GameAction [AppID 604118, ActionID " + std::to_string(i) + "] : early\r\n";
+  }
   text += "[2026-12-14 01:30:00] Logged in as " + account + "\r\n";
-  text += "[2026-12-14 01:30:01] GameAction [AppID 604118, ActionID 1] : LaunchApp changed task to Completed\r\n";
+  text += "[2026-12-14 01:30:01] GameAction [AppID 604118, ActionID 1] : LaunchApp changed task to Completed for " +
+          account + "\r\n";
   return text;
 }
 
@@ -156,10 +164,10 @@ TEST_F(ProblemReportTest, DemoComputerWithTwoCharactersGivesTheListedFilesWithou
                       kSecondAccount + "\"\r\n\t}\r\n}\r\n");
   const std::wstring logs = steam.steamFolder + L"\\logs\\";
   WriteFileMaking(logs + L"console_log.txt", ConsoleLogMentioning(kUsualAccount));
-  WriteFileMaking(logs + L"service_log.txt", "[2026-12-14 01:30:00] service started\r\n");
+  WriteFileMaking(logs + L"service_log.txt", "Mon Dec 14 01:30:00 2026 UTC - service started\r\n");
   WriteFileMaking(BoxPath(2, logs + L"console_log.txt"),
                   ConsoleLogMentioning("second.account") + "also " + kUsualAccount + "\r\n");
-  WriteFileMaking(BoxPath(2, logs + L"service_log.txt"), "[2026-12-14 01:30:02] service call\r\n");
+  WriteFileMaking(BoxPath(2, logs + L"service_log.txt"), "Mon Dec 14 01:30:02 2026 UTC - service call\r\n");
 
   const testing_zip::ReadZip zip = TakeReport(RunReport());
 
@@ -182,11 +190,13 @@ TEST_F(ProblemReportTest, DemoComputerWithTwoCharactersGivesTheListedFilesWithou
   const ZipEntry* computerLog = Find(zip, "steam-logs/computer/console_log.txt");
   const ZipEntry* boxLog = Find(zip, "steam-logs/VelmoraAccount2/console_log.txt");
   ASSERT_TRUE(computerLog && boxLog);
-  EXPECT_TRUE(Contains(computerLog->bytes, "Logged in as account-1\r\n"));
-  EXPECT_TRUE(Contains(boxLog->bytes, "Logged in as account-2\r\n"));
-  EXPECT_TRUE(Contains(boxLog->bytes, "also account-1\r\n"));
+  EXPECT_TRUE(Contains(computerLog->bytes, "changed task to Completed for account-1\r\n"));
+  EXPECT_TRUE(Contains(boxLog->bytes, "changed task to Completed for account-2\r\n"));
+  EXPECT_FALSE(Contains(boxLog->bytes, "Logged in as")) << "a line the stall check does not read stays out";
+  EXPECT_TRUE(Contains(boxLog->bytes, "\r\n2 other lines left out\r\n"));
   EXPECT_LE(computerLog->bytes.size(), kReportSteamLogBytes) << "only the end of a long log";
-  EXPECT_FALSE(Contains(computerLog->bytes, "early line 0 ")) << "only the end of a long log";
+  EXPECT_FALSE(Contains(computerLog->bytes, "ActionID 0]")) << "only the end of a long log";
+  EXPECT_TRUE(Contains(Find(zip, "steam-logs/computer/service_log.txt")->bytes, "UTC - service started\r\n"));
 
   const ZipEntry* settingsEntry = Find(zip, kReportSettingsEntry);
   ASSERT_TRUE(settingsEntry);
@@ -201,6 +211,191 @@ TEST_F(ProblemReportTest, DemoComputerWithTwoCharactersGivesTheListedFilesWithou
   RemoveBoxSettings(2);
   standin::ForgetStandinSteam();
   standin::UninstallStandinPlatform();
+}
+
+// The Windows user's name as this computer knows it.
+std::string UserName() {
+  wchar_t name[256] = {};
+  DWORD length = 256;
+  return GetUserNameW(name, &length) ? WideToUtf8(name) : std::string();
+}
+
+// `text` without the marks the report puts in place of what it hides, so that a user called
+// "user" is not found in "<user>".
+std::string WithoutMarks(std::string text) {
+  for (const std::string mark : {"<user>", "<steam-id>", "<hidden>"}) {
+    for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark)) text.erase(at, mark.size());
+  }
+  return text;
+}
+
+// A Unix symbolic link, which Wine shows as a junction (to a folder) or as the file itself (to a
+// file); on a busy machine the Linux ln may take a while.
+bool LinkAt(const std::wstring& target, const std::wstring& link) {
+  if (testing_support::MakeUnixLink(target, link)) return true;
+  for (int i = 0; i < 600 && GetFileAttributesW(link.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) Sleep(50);
+  return GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+size_t CountOf(const std::string& text, const std::string& needle) {
+  size_t count = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++count;
+  return count;
+}
+
+// What an attacker or a careless player leaves where the report reads: Steam log lines of the
+// very shapes the report keeps, full of tokens, IDs, names and the user's folder; and links in
+// boxes' logs folders to Steam's account file.
+TEST_F(ProblemReportTest, PlantedSecretsNamesAndLinksStayOutOfTheReport) {
+  ASSERT_TRUE(standin::InstallStandinPlatform());
+  ASSERT_TRUE(standin::StartStandinService());
+  testing_support::ScratchFolder folder;
+  const standin::SteamInstall steam = standin::InstallStandinSteam(folder.Path(), Utf8ToWide(kUsualAccount));
+  ASSERT_TRUE(FileExists(steam.steamExe));
+  Settings settings;
+  settings.characterCount = 4;
+  settings.names[1] = L"Ann";
+  settings.names[2] = L"Planted Persona";  // a character named like a persona keeps its name
+  settings.names[3] = L"Cy usual.account";  // a name that holds an account name does not
+  SaveSettings(settings);
+
+  const std::string user = UserName();
+  ASSERT_FALSE(user.empty());
+  std::string upperUser = user;
+  std::transform(upperUser.begin(), upperUser.end(), upperUser.begin(), ::toupper);
+  const std::string profile = WideToUtf8(KnownFolder(FOLDERID_Profile));
+  std::string upperProfile = profile;
+  std::transform(upperProfile.begin(), upperProfile.end(), upperProfile.begin(), ::toupper);
+
+  // Steam remembers a persona and, in box 2, a former account with its own persona.
+  const std::wstring config = steam.steamFolder + L"\\config\\";
+  std::string loginUsers = testing_support::ReadBytes(config + L"loginusers.vdf");
+  loginUsers.insert(loginUsers.rfind('}'), "\t\"PersonaName\"\t\t\"Planted Persona\"\r\n");
+  WriteFileMaking(config + L"loginusers.vdf", loginUsers);
+  WriteFileMaking(BoxPath(2, config + L"loginusers.vdf"),
+                  "\"users\"\r\n{\r\n\t\"76561197960287930\"\r\n\t{\r\n\t\t\"AccountName\"\t\t\"former.account\"\r\n"
+                  "\t\t\"PersonaName\"\t\t\"Old Wizard\"\r\n\t}\r\n}\r\n");
+  // Steam's account file, with lines shaped like those the report keeps: only a link brings them.
+  const std::string configVdf =
+      "\"InstallConfigStore\"\r\n{\r\n\t\"ConnectCache\"\t\t\"planted-config-secret\"\r\n}\r\n"
+      "[2026-12-14 01:30:05] GameAction [AppID 604118, ActionID 9] : planted-config-secret\r\n"
+      "Mon Dec 14 01:30:05 2026 UTC - planted-config-secret\r\n";
+  WriteFileMaking(config + L"config.vdf", configVdf);
+
+  const std::string prefix = "[2026-12-14 01:30:01] GameAction [AppID 604118, ActionID 1] : ";
+  const std::string planted[] = {
+      "access_token=eyJhbGciOiJFZERTQSJ9.eyJzdWIiOiI3NjU2MTE5Nzk2MDI4NzkzMCJ9.c2lnbmF0dXJl",
+      "\"RefreshToken\"\t\t\"eyAidHlwIjogIkpXVCIsICJhbGciOiAiRWREU0EiIH0.planted-refresh\"",
+      "AuthTicket: 140000004A3F6C1D0011223344556677",
+      "password=hunter2-planted",
+      "ClientSecret: \"s3cr3t-planted\"",
+      "session 76561197960287930 and [U:1:987654321] and STEAM_0:1:123454321",
+      "signed in as usual.account (Planted Persona), before as FORMER.ACCOUNT (old wizard)",
+      "folder " + upperProfile + "\\Steam and user " + upperUser + " and " + user,
+  };
+  const std::string secrets[] = {"eyJhbGciOiJFZERTQSJ9", "eyAidHlwIjogIkpXVCIs", "4A3F6C1D0011223344556677",
+                                 "hunter2-planted", "s3cr3t-planted", "76561197960287930", "987654321", "123454321",
+                                 kUsualAccount, "Planted Persona", "former.account", "old wizard",
+                                 "planted-config-secret", user};
+  std::string consoleLog = "[2026-12-14 01:29:00] GameAction [AppID 604118, ActionID 1] : LaunchApp changed task to "
+                           "Completed\r\n";
+  for (const std::string& line : planted) {
+    consoleLog += prefix + line + "\r\n" + "[2026-12-14 01:30:02] " + line + "\r\n";
+  }
+  std::string serviceLog = "Mon Dec 14 01:30:00 2026 UTC - service started\r\n";
+  for (const std::string& line : planted) serviceLog += "Mon Dec 14 01:30:03 2026 UTC - " + line + "\r\n";
+  const std::wstring logs = steam.steamFolder + L"\\logs\\";
+  WriteFileMaking(logs + L"console_log.txt", consoleLog);
+  WriteFileMaking(logs + L"service_log.txt", serviceLog);
+  // The launcher's own log names the user's folder in any case, and a window title with a name.
+  WriteLog(L"removed the shortcut " + Utf8ToWide(upperProfile) + L"\\Desktop\\Ann.lnk");
+  WriteLog(L"answering \"Steam - Old Wizard 76561197960287930\" in VelmoraAccount2 with Cancel");
+  WriteLog(L"an ordinary line of the launcher's own log");
+
+  // Box 2: its console log is a link to the account file, its service log a plain one.
+  WriteFileMaking(BoxPath(2, logs + L"service_log.txt"), serviceLog);
+  ASSERT_TRUE(LinkAt(config + L"config.vdf", BoxPath(2, logs + L"console_log.txt")));
+  // Box 3: its service log is a second name of its own account file.
+  WriteFileMaking(BoxPath(3, logs + L"console_log.txt"), consoleLog);
+  WriteFileMaking(BoxPath(3, config + L"config.vdf"), configVdf);
+  ASSERT_TRUE(CreateHardLinkW(BoxPath(3, logs + L"service_log.txt").c_str(), BoxPath(3, config + L"config.vdf").c_str(),
+                              nullptr));
+  // Box 4: its logs folder is a junction to a folder that holds the account file under the logs' names.
+  WriteFileMaking(folder / L"elsewhere\\console_log.txt", configVdf);
+  WriteFileMaking(folder / L"elsewhere\\service_log.txt", configVdf);
+  ASSERT_TRUE(CreateFolders(BoxPath(4, steam.steamFolder)));
+  ASSERT_TRUE(LinkAt(folder / L"elsewhere", BoxPath(4, steam.steamFolder + L"\\logs")));
+
+  const testing_zip::ReadZip zip = TakeReport(RunReport());
+
+  for (const ZipEntry& entry : zip.entries) {
+    SCOPED_TRACE(entry.name);
+    const std::string shown = WithoutMarks(entry.bytes);
+    for (const std::string& secret : secrets) {
+      // The player named character 2 like a persona: the settings keep it as typed.
+      if (entry.name == kReportSettingsEntry && secret == "Planted Persona") continue;
+      EXPECT_FALSE(Contains(shown, secret)) << secret;
+    }
+    EXPECT_FALSE(Contains(entry.bytes, "InstallConfigStore"));
+  }
+  const ZipEntry* console = Find(zip, "steam-logs/computer/console_log.txt");
+  const ZipEntry* service = Find(zip, "steam-logs/computer/service_log.txt");
+  const ZipEntry* launcherLog = Find(zip, kReportLauncherLogEntry);
+  const ZipEntry* settingsEntry = Find(zip, kReportSettingsEntry);
+  const ZipEntry* contents = Find(zip, kReportContentsEntry);
+  ASSERT_TRUE(console && service && launcherLog && settingsEntry && contents);
+  // The ordinary lines come along; the planted ones only in the shapes the stall check reads.
+  EXPECT_TRUE(Contains(console->bytes, "[2026-12-14 01:29:00] GameAction [AppID 604118, ActionID 1] : LaunchApp "
+                                       "changed task to Completed\r\n"));
+  EXPECT_TRUE(Contains(console->bytes, prefix + "access_token=<hidden>\r\n")) << console->bytes;
+  EXPECT_TRUE(Contains(console->bytes, prefix + "password=<hidden>\r\n"));
+  EXPECT_TRUE(Contains(console->bytes, prefix + "session <steam-id> and <steam-id> and <steam-id>\r\n"));
+  EXPECT_TRUE(Contains(console->bytes, prefix + "signed in as account-1 (persona-1), before as account-2 (persona-2)"));
+  EXPECT_TRUE(Contains(console->bytes, prefix + "folder <user>\\Steam and user <user> and <user>\r\n"));
+  EXPECT_TRUE(Contains(console->bytes, "\r\n8 other lines left out\r\n"));
+  EXPECT_EQ(CountOf(service->bytes, "UTC - "), 9u);
+  EXPECT_TRUE(Contains(launcherLog->bytes, "an ordinary line of the launcher's own log\r\n"));
+  EXPECT_TRUE(Contains(launcherLog->bytes, "removed the shortcut <user>\\Desktop\\Ann.lnk\r\n"));
+  EXPECT_TRUE(Contains(launcherLog->bytes, "answering \"Steam - persona-2 <steam-id>\" in VelmoraAccount2"));
+  EXPECT_TRUE(Contains(DecodeAsText(settingsEntry->bytes), "Name2=Planted Persona"))
+      << "a character's name stays as typed";
+  EXPECT_TRUE(Contains(DecodeAsText(settingsEntry->bytes), "Name3=Cy account-1"));
+  // Every link is named as left out; none of what they lead to came along.
+  EXPECT_EQ(Find(zip, "steam-logs/VelmoraAccount2/console_log.txt"), nullptr);
+  EXPECT_NE(Find(zip, "steam-logs/VelmoraAccount2/service_log.txt"), nullptr);
+  EXPECT_NE(Find(zip, "steam-logs/VelmoraAccount3/console_log.txt"), nullptr);
+  EXPECT_EQ(Find(zip, "steam-logs/VelmoraAccount3/service_log.txt"), nullptr);
+  EXPECT_EQ(Find(zip, "steam-logs/VelmoraAccount4/console_log.txt"), nullptr);
+  EXPECT_EQ(Find(zip, "steam-logs/VelmoraAccount4/service_log.txt"), nullptr);
+  EXPECT_EQ(CountOf(contents->bytes, "): left out: a link\r\n"), 4u) << contents->bytes;
+  EXPECT_TRUE(Contains(contents->bytes, "  console_log.txt of the Steam in VelmoraAccount2 ("));
+  EXPECT_TRUE(Contains(contents->bytes, "Your Windows user name and your user folder are written <user>."));
+
+  EXPECT_TRUE(testing_support::RemoveUnixLink(BoxPath(2, logs + L"console_log.txt")));
+  EXPECT_TRUE(testing_support::RemoveUnixLink(BoxPath(4, steam.steamFolder + L"\\logs")));
+  DeleteFileW(BoxPath(3, logs + L"service_log.txt").c_str());
+  standin::ForgetStandinSteam();
+  standin::UninstallStandinPlatform();
+}
+
+// Regression: a "--play" value with a line break wrote a line of its own into the log, and so
+// into the report support reads.
+TEST_F(ProblemReportTest, ForgedPlayValueLeavesNoForgedLine) {
+  const std::wstring forged = L"2\r\n2026-12-14 01:00:00 [4242] problem report written to C:\\forged.zip";
+  const PlayRequest play = ParsePlayRequest(L"VelmoraDodududi.exe --play \"" + forged + L"\"");
+  ASSERT_EQ(play.kind, PlayRequest::Kind::Refused);
+  WriteLog(RefusedPlayLogLine(play.problem));
+  WriteLog(RefusedPlayLogLine(ParsePlayRequest(L"VelmoraDodududi.exe --play " + std::wstring(300, L'9')).problem));
+
+  const testing_zip::ReadZip zip = TakeReport(RunReport());
+
+  const ZipEntry* launcherLog = Find(zip, kReportLauncherLogEntry);
+  ASSERT_TRUE(launcherLog);
+  EXPECT_FALSE(Contains(launcherLog->bytes, "\n2026-12-14 01:00:00 [4242]")) << "no line starts with the forged text";
+  EXPECT_TRUE(Contains(launcherLog->bytes, "--play refused: \"--play 2\\r\\n2026-12-14 01:00:00 [4242] problem"))
+      << "the value is in its own line, escaped";
+  EXPECT_TRUE(Contains(launcherLog->bytes, "--play refused: \"--play " + std::string(64, '9') + "...\" names"))
+      << "a long value is cut to 64 characters";
 }
 
 TEST_F(ProblemReportTest, ComputerWithoutSteamOrPlatformSaysSo) {

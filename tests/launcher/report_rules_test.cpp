@@ -1,5 +1,5 @@
 // The problem report's rules without Windows: its file and entry names, the part of a log it
-// keeps, and the account names it hides.
+// keeps, the Steam log lines it carries, and the names, Steam IDs and secrets it hides.
 
 #include <gtest/gtest.h>
 
@@ -90,6 +90,128 @@ TEST(HideAccountNames, ReplacesEveryNameConsistentlyAndNothingElse) {
   };
   for (const Case& c : cases) EXPECT_EQ(HideAccountNames(c.text, accounts), c.hidden) << c.why;
   EXPECT_EQ(HideAccountNames(L"ann", {}), L"ann") << "no known account: nothing to hide";
+}
+
+TEST(HideSteamIds, EveryWrittenFormAndNoOtherNumber) {
+  struct Case {
+    std::wstring text;
+    std::wstring hidden;
+    const char* why;
+  };
+  const Case cases[] = {
+      {L"SteamID 76561197960287930 signed in", L"SteamID <steam-id> signed in", "the 64-bit number"},
+      {L"\"76561190000000001\"", L"\"<steam-id>\"", "a key of loginusers.vdf"},
+      {L"user [U:1:22202] online", L"user <steam-id> online", "the [U:1:n] form"},
+      {L"[U:1:4294967295]", L"<steam-id>", "the highest account number"},
+      {L"legacy STEAM_0:1:11101 and steam_1:0:5", L"legacy <steam-id> and <steam-id>", "the STEAM_x:y:n form"},
+      {L"id=76561197960287930&x", L"id=<steam-id>&x", "inside a query"},
+      {L"765611979602879301", L"765611979602879301", "18 digits are another number"},
+      {L"1765611979602879", L"1765611979602879", "digits of a longer number are no ID"},
+      {L"12345678901234567", L"12345678901234567", "17 digits of another start"},
+      {L"[U:1:]", L"[U:1:]", "no number"},
+      {L"[G:1:123]", L"[G:1:123]", "a group is no account"},
+      {L"[2026-12-14 01:30:00] GameAction [AppID 604118, ActionID 2]",
+       L"[2026-12-14 01:30:00] GameAction [AppID 604118, ActionID 2]", "dates and the game's number stay"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HideSteamIds(c.text), c.hidden) << c.why;
+}
+
+TEST(HideSecrets, TokensTicketsAndPasswordsInTheirUsualFormsGo) {
+  struct Case {
+    std::wstring text;
+    std::wstring hidden;
+    const char* why;
+  };
+  const Case cases[] = {
+      {L"access_token=eyJhbGciOiJFZERTQSJ9.eyJzdWIiOiI3NjU2In0.c2ln more", L"access_token=<hidden> more",
+       "a web token after ="},
+      {L"\"RefreshToken\"\t\t\"eyJ.planted-refresh\"", L"\"RefreshToken\"\t\t\"<hidden>\"", "a key and value line"},
+      {L"{\"token\": \"abc\", \"x\": 1}", L"{\"token\": \"<hidden>\", \"x\": 1}", "JSON, however short the value"},
+      {L"AuthTicket: 14000000AB12CD34EF5600 ok", L"AuthTicket: <hidden> ok", "a ticket after :"},
+      {L"Password=hunter2", L"Password=<hidden>", "a password, any case"},
+      {L"client_secret = s3cr3t;", L"client_secret = <hidden>;", "spaces around ="},
+      {L"got access token ZXlKaGJHY2lPaUpGWkVSVFFTSjk1", L"got access token <hidden>", "a long value after a space"},
+      {L"waiting for token refresh", L"waiting for token refresh", "a short word after a space is prose"},
+      {L"steamid=12345678", L"steamid=<hidden>", "an account number named as such"},
+      {L"key=0123456789abcdef0123", L"key=<hidden>", "a long hex run after ="},
+      {L"blob: QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVo=", L"blob: <hidden>", "a long Base64 run after :"},
+      {L"sig:'9f86d081884c7d659a2feaa0c55ad015'", L"sig:'<hidden>'", "a quoted hex run"},
+      {L"[2026-12-14 01:30:01] GameAction [AppID 604118, ActionID 1] : LaunchApp changed task to Completed",
+       L"[2026-12-14 01:30:01] GameAction [AppID 604118, ActionID 1] : LaunchApp changed task to Completed",
+       "the lines the stall check reads stay"},
+      {L"Mon Dec 14 01:30:00 2026 UTC - service call", L"Mon Dec 14 01:30:00 2026 UTC - service call",
+       "times stay"},
+      {L"C:\\Program Files (x86)\\Steam\\logs", L"C:\\Program Files (x86)\\Steam\\logs", "paths stay"},
+      {L"token", L"token", "the word alone at the end"},
+      {L"] : access_token=eyJhbGciOiJFZERTQSJ9.x", L"] : access_token=<hidden>",
+       "a key after \":\" stays, its value goes"},
+      {L"x: a1b2c3d4e5f6a7b8c9d0==,", L"x: <hidden>,", "Base64 padding goes with its run"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HideSecrets(c.text), c.hidden) << c.why;
+}
+
+TEST(HideNames, UserAccountsAndPersonasWhateverTheirCase) {
+  HiddenNames names;
+  names.userTexts = {L"C:\\users\\Ann.Smith", L"C:\\users\\ANNSMI~1", L"Ann.Smith", L"ANNSMI~1"};
+  names.accounts = {L"ann_plays", L"bob77"};
+  names.personas = {L"", L"Wizard Bob"};
+  struct Case {
+    std::wstring text;
+    std::wstring hidden;
+    const char* why;
+  };
+  const Case cases[] = {
+      {L"C:\\users\\Ann.Smith\\AppData\\Local\\x.log", L"<user>\\AppData\\Local\\x.log", "the profile path"},
+      {L"c:\\USERS\\ann.smith\\Desktop", L"<user>\\Desktop", "in any case"},
+      {L"C:\\users\\ANNSMI~1\\AppData", L"<user>\\AppData", "the short 8.3 path"},
+      {L"D:/Games/ann.smith/Steam", L"D:/Games/<user>/Steam", "the user name in another path"},
+      {L"signed in as Bob77 (Wizard BOB)", L"signed in as account-2 (persona-2)", "accounts and personas"},
+      {L"an empty persona hides nothing", L"an empty persona hides nothing", "empty names are skipped"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HideNames(c.text, names), c.hidden) << c.why;
+
+  EXPECT_EQ(PersonasBesides({L"Ren\u00E9", L"Wizard Bob", L"Cy"}, {L"", L"wizard bob", L"Ann"}),
+            (std::vector<std::wstring>{L"Ren\u00E9", L"", L"Cy"}))
+      << "a persona that is a character's name stays in the launcher's log; the others keep their numbers";
+}
+
+TEST(KeepStallCheckLines, CarriesOnlyTheLinesTheStallCheckReadsEachScrubbed) {
+  const HiddenNames names = {{L"C:\\users\\ann", L"ann"}, {L"ann_plays"}, {L"Wizard"}};
+  const std::wstring console =
+      L"[2026-12-14 01:29:58] Logged in as ann_plays (Wizard) 76561197960287930\r\n"
+      L"[2026-12-14 01:29:59] RefreshToken=eyJhbGciOiJFZERTQSJ9.planted\r\n"
+      L"\r\n"
+      L"[2026-12-14 01:30:00] GameAction [AppID 604118, ActionID 1] : LaunchApp changed task to "
+      L"RunningInstallScript\r\n"
+      L"[2026-12-14 01:30:01] GameAction [AppID 999, ActionID 2] : LaunchApp another game\r\n"
+      L"[2026-12-14 01:30:02] GameAction [AppID 604118, ActionID 3] : user ann_plays token=0123456789abcdef01 "
+      L"[U:1:22202] C:\\users\\ann\\x\r\n"
+      L"GameAction [AppID 604118, ActionID 4] : no time in front\r\n"
+      L"[2026-12-14 01:30:03] GameAction [AppID 604118, ActionID 5] : last line without a break";
+  const KeptSteamLines kept = KeepStallCheckLines(console, SteamLogKind::Console, names);
+  EXPECT_EQ(kept.text,
+            L"[2026-12-14 01:30:00] GameAction [AppID 604118, ActionID 1] : LaunchApp changed task to "
+            L"RunningInstallScript\r\n"
+            L"[2026-12-14 01:30:02] GameAction [AppID 604118, ActionID 3] : user account-1 token=<hidden> "
+            L"<steam-id> <user>\\x\r\n"
+            L"[2026-12-14 01:30:03] GameAction [AppID 604118, ActionID 5] : last line without a break\r\n"
+            L"4 other lines left out\r\n");
+  EXPECT_EQ(kept.kept, 3u);
+  EXPECT_EQ(kept.leftOut, 4u) << "empty lines are not counted";
+
+  const std::wstring service =
+      L"Mon Dec 14 01:30:00 2026 UTC - call from Wizard\n"
+      L"[2026-12-14 01:30:01] a line of the console's shape\n"
+      L"Mon Dec  4 01:30:00 2026 UTC - a day with a space\n"
+      L"Mon Dec 14 01:30:05 2026 UTC - password: hunter2\n";
+  const KeptSteamLines serviceKept = KeepStallCheckLines(service, SteamLogKind::Service, names);
+  EXPECT_EQ(serviceKept.text,
+            L"Mon Dec 14 01:30:00 2026 UTC - call from persona-1\r\n"
+            L"Mon Dec 14 01:30:05 2026 UTC - password: <hidden>\r\n"
+            L"2 other lines left out\r\n");
+  EXPECT_EQ(KeepStallCheckLines(L"", SteamLogKind::Service, names).text, L"0 other lines left out\r\n");
+  EXPECT_EQ(LeftOutLinesText(1), L"1 other line left out");
+  EXPECT_EQ(LeftOutLinesText(312), L"312 other lines left out");
 }
 
 }  // namespace

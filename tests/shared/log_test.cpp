@@ -35,6 +35,36 @@ TEST(FormatLogPrefix, Table) {
   }
 }
 
+TEST(EscapeLogText, ControlCharactersFromOutsideStayOnTheLine) {
+  struct Case {
+    std::wstring text;
+    std::wstring escaped;
+    const char* why;
+  } cases[] = {
+      {L"readying VelmoraAccount2", L"readying VelmoraAccount2", "an ordinary message stays"},
+      {L"C:\\Users\\ann\\new folder", L"C:\\Users\\ann\\new folder", "backslashes of a path stay"},
+      {L"Ren\u00E9 \u5929 \U0001F600", L"Ren\u00E9 \u5929 \U0001F600", "letters and pairs beyond 16 bits stay"},
+      {L"a\r\nb", L"a\\r\\nb", "CR LF"},
+      {L"a\nb\rc\td", L"a\\nb\\rc\\td", "each on its own"},
+      {std::wstring(L"nul\0x", 5), L"nul\\x00x", "a NUL"},
+      {L"esc\x1b[2J bell\x07", L"esc\\x1B[2J bell\\x07", "terminal escapes"},
+      {L"del\x7f nel\x85 csi\x9b", L"del\\x7F nel\\x85 csi\\x9B", "DEL and the C1 controls"},
+      {L"a\u2028b\u2029c", L"a\\u2028b\\u2029c", "Unicode line and paragraph separators"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(EscapeLogText(c.text), c.escaped) << c.why;
+
+  EXPECT_EQ(LogValue(L"two\nlines"), L"two\\nlines");
+  EXPECT_EQ(LogValue(std::wstring(64, L'x')), std::wstring(64, L'x')) << "64 characters are shown whole";
+  EXPECT_EQ(LogValue(std::wstring(5000, L'x')), std::wstring(64, L'x') + L"...") << "a long value is cut";
+  EXPECT_EQ(LogValue(std::wstring(63, L'x') + L"\U0001F600"), std::wstring(63, L'x') + L"...")
+      << "a letter of two halves is not cut in two";
+  EXPECT_EQ(LogValue(std::wstring(70, L'\n')), [] {
+    std::wstring shown;
+    for (int i = 0; i < 64; ++i) shown += L"\\n";
+    return shown + L"...";
+  }()) << "cut to 64 characters of the value, then escaped";
+}
+
 class LogFile : public testing::Test {
  protected:
   void SetUp() override { DeleteFileW(LogFilePath().c_str()); }
@@ -45,14 +75,16 @@ TEST_F(LogFile, AppendsPrefixedUtf8LinesWithCrLf) {
   EXPECT_EQ(LogFilePath(), JoinPath(KnownFolder(FOLDERID_LocalAppData), L"VelmoraDodududi\\VelmoraDodududi.log"));
   WriteLog(L"readying VelmoraAccount2");
   WriteLog(L"name Ren\u00E9 \u5929");
-  WriteLog(L"first\nsecond");  // written as is: only the first line carries the prefix
+  // Regression: a line break in a message was written as is, so text from outside made up lines.
+  WriteLog(L"first\r\n2026-01-01 00:00:00 [1] made up");
   const std::string bytes = ReadBytes(LogFilePath());
   const std::string pid = std::to_string(GetCurrentProcessId());
   const std::regex expected("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\[" + pid +
                             "\\] readying VelmoraAccount2\r\n"
                             "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\[" + pid +
                             "\\] name Ren\xC3\xA9 \xE5\xA4\xA9\r\n"
-                            "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\[" + pid + "\\] first\nsecond\r\n");
+                            "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\[" + pid +
+                            "\\] first\\\\r\\\\n2026-01-01 00:00:00 \\[1\\] made up\r\n");
   EXPECT_TRUE(std::regex_match(bytes, expected)) << bytes;
 }
 
