@@ -74,6 +74,11 @@ HandOverAnswer HandPlayRequest(HWND launcherWindow, const PlayRequest& play) {
   data.dwData = kPlayRequestTag;
   data.cbData = sizeof handed;
   data.lpData = const_cast<HandedPlay*>(&handed);
+  // This start came from the player (a shortcut, the jump list): the running launcher may then
+  // put a playing character's game window in front, as its button would.
+  DWORD launcherProcess = 0;
+  GetWindowThreadProcessId(launcherWindow, &launcherProcess);
+  if (launcherProcess != 0) AllowSetForegroundWindow(launcherProcess);
   DWORD_PTR answer = 0;
   if (SendMessageTimeoutW(launcherWindow, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG,
                           kHandOverTimeoutMs, &answer) == 0) {
