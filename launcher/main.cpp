@@ -50,7 +50,7 @@ int HandOverPlayRequest(const PlayRequest& play) {
   } else {
     answer = HandPlayRequest(running, play);
     WriteLog(option + (answer == HandOverAnswer::Starting   ? L": handed to the running launcher"
-                       : answer == HandOverAnswer::Refused  ? L": the running launcher has no such character; nobody is started"
+                       : answer == HandOverAnswer::Refused  ? L": the running launcher refused it; nobody is started"
                                                              : L": the running launcher did not take it; nobody is started"));
   }
   return unusable || answer == HandOverAnswer::Refused ? kExitPlayRefused : 0;
