@@ -25,7 +25,19 @@ std::vector<std::wstring> Arguments(const std::wstring& commandLine) {
   return list;
 }
 
-PlayRequest Refused(const std::wstring& problem) { return {PlayRequest::Kind::Refused, 0, problem}; }
+PlayRequest Refused(PlayRefusal refusal, const std::wstring& problem) {
+  return {PlayRequest::Kind::Refused, 0, refusal, problem};
+}
+
+// A number as a person types it: digits only, no leading zero, not longer than the most.
+bool IsPlainNumber(const std::wstring& text) {
+  if (text.empty() || text.size() > std::to_wstring(kMostPlayNumber).size()) return false;
+  if (text.size() > 1 && text[0] == L'0') return false;
+  for (wchar_t c : text) {
+    if (c < L'0' || c > L'9') return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -42,16 +54,18 @@ PlayRequest ParsePlayRequest(const std::wstring& commandLine) {
   for (size_t i = 0; i < arguments.size(); ++i) {
     if (arguments[i] != kPlayOption) continue;
     // Two characters in one go could not both be started as a button would: neither is.
-    if (request.kind != PlayRequest::Kind::None) return Refused(L"\"--play\" is given more than once");
-    if (i + 1 >= arguments.size()) return Refused(L"\"--play\" has no character number");
-    const std::wstring& number = arguments[++i];
-    // One digit: no sign, no spaces, no leading zeros, nothing a conversion would skip over.
-    if (number.size() != 1 || number[0] < L'1' || number[0] > L'0' + kMaxCharacters) {
-      // The value is anyone's text: it reaches the log escaped and cut short.
-      return Refused(L"\"--play " + LogValue(number) + L"\" names no character of 1 to " +
-                     std::to_wstring(kMaxCharacters));
+    if (request.kind != PlayRequest::Kind::None) {
+      return Refused(PlayRefusal::MoreThanOnce, L"\"--play\" is given more than once");
     }
-    request = {PlayRequest::Kind::Character, number[0] - L'0', L""};
+    if (i + 1 >= arguments.size()) return Refused(PlayRefusal::NoNumber, L"\"--play\" has no character number");
+    const std::wstring& number = arguments[++i];
+    // No sign, no spaces, no leading zeros, nothing a conversion would skip over.
+    if (!IsPlainNumber(number)) {
+      // The value is anyone's text: it reaches the log escaped and cut short.
+      return Refused(PlayRefusal::NoNumber, L"\"--play " + LogValue(number) + L"\" names no character of 1 to " +
+                                                std::to_wstring(kMaxCharacters));
+    }
+    request = {PlayRequest::Kind::Character, std::stoi(number), PlayRefusal::None, L""};
   }
   return request;
 }
@@ -63,6 +77,18 @@ std::wstring PlayCharacterProblem(int n, int characterCount) {
 
 std::wstring RefusedPlayLogLine(const std::wstring& problem) {
   return L"--play refused: " + problem + L"; nobody is started";
+}
+
+std::wstring UnusablePlayStatus(const PlayRequest& request, int characterCount) {
+  if (request.kind == PlayRequest::Kind::Refused) {
+    return request.refusal == PlayRefusal::MoreThanOnce ? L"--play starts one character at a time, like --play 2."
+                                                        : L"--play needs a character number, like --play 2.";
+  }
+  if (request.kind != PlayRequest::Kind::Character || PlayCharacterProblem(request.character, characterCount).empty()) {
+    return L"";
+  }
+  return L"There is no character " + std::to_wstring(request.character) + L": you play " +
+         std::to_wstring(characterCount) + L" characters.";
 }
 
 }  // namespace launcher

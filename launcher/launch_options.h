@@ -18,21 +18,33 @@ bool IsPrepareBoxRun(const std::wstring& commandLine);
 
 inline constexpr wchar_t kPlayOption[] = L"--play";
 
+// Why "--play" could not be read as a character number.
+enum class PlayRefusal { None, NoNumber, MoreThanOnce };
+
 // What "--play" on the command line asks for.
 struct PlayRequest {
   enum class Kind { None, Character, Refused };
   Kind kind = Kind::None;
-  int character = 0;    // 1 to 6 when the kind is Character
+  int character = 0;    // the number asked for when the kind is Character, 0 to 999
+  PlayRefusal refusal = PlayRefusal::None;  // set when the kind is Refused
   std::wstring problem;  // why a request was refused, for the log
 };
 
-// "--play" followed by a character number of 1 to 6 in decimal, once, as arguments of their
-// own in exactly these letters (the program's own path is no argument). Anything else after
-// "--play" (no number, text, a number out of range, a second "--play") is refused.
+// The highest number "--play" reads as a number at all; a longer one is no character number.
+inline constexpr int kMostPlayNumber = 999;
+
+// "--play" followed by a number in decimal (no sign, no leading zero, at most three digits),
+// once, as arguments of their own in exactly these letters (the program's own path is no
+// argument). Whether the number is one of the player's characters is up to the launcher, which
+// knows how many there are. Anything else after "--play" (no number, text, a second "--play")
+// is refused.
 PlayRequest ParsePlayRequest(const std::wstring& commandLine);
 // Why character `n` cannot be played with `characterCount` characters; empty when it can.
 std::wstring PlayCharacterProblem(int n, int characterCount);
 // The log line of a refused request.
 std::wstring RefusedPlayLogLine(const std::wstring& problem);
+// What the status line says of a request that starts nobody with `characterCount` characters;
+// empty when the request can start its character.
+std::wstring UnusablePlayStatus(const PlayRequest& request, int characterCount);
 
 }  // namespace launcher

@@ -156,7 +156,7 @@ void Launcher::ArrangeGameWindows() {
 }
 
 void Launcher::ShowHelp() {
-  ui::ShowMessage(hwnd, L"How it works", HelpBody(settings.names[1], settings.names[2]), {L"OK"}, false);
+  ui::ShowMessage(hwnd, L"How it works", HelpBody(settings.names, settings.characterCount), {L"OK"}, false);
 }
 
 }  // namespace launcher

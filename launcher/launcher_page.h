@@ -12,6 +12,7 @@
 
 #include "launcher/character_state.h"
 #include "launcher/front_game.h"
+#include "launcher/launch_options.h"
 #include "launcher/window_places.h"
 #include "shared/settings.h"
 #include "ui/page.h"
@@ -91,6 +92,9 @@ class Launcher : public ui::Page {
   // Starts character n as its button would, for "--play N"; a number above the count or a
   // start under way starts nobody, with a log line.
   void PlayRequested(int n);
+  // "--play" that names none of the player's characters: logged, and the status line says what
+  // was wrong. False when the request is usable (or there is none).
+  bool RefuseUnusablePlay(const PlayRequest& play);
   // Brings the desktop shortcuts of the characters and the jump list in line with the settings.
   void RefreshPlayShortcuts();
 

@@ -29,30 +29,38 @@ int PrepareBox() {
   return ready ? 0 : 1;
 }
 
-// A second start with "--play N" asks the running launcher to start the character.
-void HandOverPlayRequest(const PlayRequest& play) {
-  if (play.kind == PlayRequest::Kind::Refused) {
-    WriteLog(RefusedPlayLogLine(play.problem));
-    return;
-  }
-  if (play.kind != PlayRequest::Kind::Character) return;
-  const std::wstring option = L"--play " + std::to_wstring(play.character);
+// A start whose "--play" named no character of the player's, handed to the running launcher.
+constexpr int kExitPlayRefused = 2;
+
+// A second start with "--play" asks the running launcher to start the character, or to say
+// why it cannot; the exit code tells a request that was unusable.
+int HandOverPlayRequest(const PlayRequest& play) {
+  if (play.kind == PlayRequest::Kind::None) return 0;
+  // No launcher has more characters than the most: such a request is unusable whatever it says.
+  const bool unusable =
+      play.kind == PlayRequest::Kind::Refused || !PlayCharacterProblem(play.character, kMaxCharacters).empty();
+  if (play.kind == PlayRequest::Kind::Refused) WriteLog(RefusedPlayLogLine(play.problem));
+  const std::wstring option = play.kind == PlayRequest::Kind::Character
+                                  ? L"--play " + std::to_wstring(play.character)
+                                  : std::wstring(L"--play");
   HWND running = FindOwnLauncherWindow();
+  HandOverAnswer answer = HandOverAnswer::NotTaken;
   if (!running) {
     WriteLog(option + L": the running launcher's window was not found; nobody is started");
-  } else if (!HandPlayRequest(running, play.character)) {
-    WriteLog(option + L": the running launcher did not take it; nobody is started");
   } else {
-    WriteLog(option + L": handed to the running launcher");
+    answer = HandPlayRequest(running, play);
+    WriteLog(option + (answer == HandOverAnswer::Starting   ? L": handed to the running launcher"
+                       : answer == HandOverAnswer::Refused  ? L": the running launcher refused it; nobody is started"
+                                                             : L": the running launcher did not take it; nobody is started"));
   }
+  return unusable || answer == HandOverAnswer::Refused ? kExitPlayRefused : 0;
 }
 
 int RunLauncherWindow(HINSTANCE instance, const PlayRequest& play) {
   UniqueHandle mutex(CreateMutexW(nullptr, TRUE, kLauncherMutex));
   if (GetLastError() == ERROR_ALREADY_EXISTS) {
     BringWindowToFront(FindWindowW(ui::kPageClassName, kLauncherTitle));
-    HandOverPlayRequest(play);
-    return 0;
+    return HandOverPlayRequest(play);
   }
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   ui::RegisterPageClass(instance);
@@ -73,8 +81,9 @@ int RunLauncherWindow(HINSTANCE instance, const PlayRequest& play) {
   // The first pass runs before the timer so that games already running show at once.
   launcher.MonitorPass(true);
   SetTimer(launcher.hwnd, 1, 1000, nullptr);
-  if (play.kind == PlayRequest::Kind::Refused) WriteLog(RefusedPlayLogLine(play.problem));
-  if (play.kind == PlayRequest::Kind::Character) launcher.PlayRequested(play.character);
+  if (!launcher.RefuseUnusablePlay(play) && play.kind == PlayRequest::Kind::Character) {
+    launcher.PlayRequested(play.character);
+  }
   const int exitCode = ui::RunMessageLoop();
   if (mutex) ReleaseMutex(mutex.Get());
   return exitCode;

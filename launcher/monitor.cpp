@@ -8,6 +8,7 @@
 #include "launcher/monitor_rules.h"
 #include "launcher/pumped_wait.h"
 #include "launcher/stall_check.h"
+#include "launcher/status_line.h"
 #include "launcher/window_scan.h"
 #include "shared/box_commands.h"
 #include "shared/box_names.h"
@@ -182,7 +183,7 @@ void Launcher::RunMonitorPass(bool forceRelayout, uint64_t now, PassFollowUps& f
     const DWORD game = games[n];
     if (game != s.gameProcessId) {
       if (game != 0) {
-        if (s.startDeadline != 0) statusText = name + L" is playing. Its window has its name at the top.";
+        if (s.startDeadline != 0) statusText = PlayingStatus(name);
         s.gameProcessId = game;
         s.startDeadline = 0;
         s.gameSeenAt = now;
@@ -199,7 +200,7 @@ void Launcher::RunMonitorPass(bool forceRelayout, uint64_t now, PassFollowUps& f
       const int count = EndBoxSteam(box);
       WriteLog(L"closed the Steam of " + box + L" after its game started (" + std::to_wstring(count) + L" processes)");
       if (count != 0) {
-        statusText = L"The extra Steam of " + name + L" was closed to save memory; its game plays on.";
+        statusText = SteamClosedStatus(name);
         relayout = true;
       }
     }
@@ -207,7 +208,7 @@ void Launcher::RunMonitorPass(bool forceRelayout, uint64_t now, PassFollowUps& f
     if (!startUnderWay && s.startDeadline != 0 && s.startDeadline < now) {
       s.startTimedOut = true;
       s.startDeadline = 0;
-      statusText = name + L" did not start. Look for a Steam window that asks something, or press its button again.";
+      statusText = DidNotStartStatus(name);
       relayout = true;
     }
 
@@ -254,7 +255,7 @@ void Launcher::RunMonitorPass(bool forceRelayout, uint64_t now, PassFollowUps& f
       followUps.steamRestarts.push_back(n);
       s.startDeadline = now + kStartTimeMs;
       s.promptDeadline = now + kPromptTimeMs;
-      statusText = L"Starting " + name + L"... almost there.";
+      statusText = AlmostThereStatus(name);
       relayout = true;
     }
 
@@ -268,6 +269,19 @@ void Launcher::RunMonitorPass(bool forceRelayout, uint64_t now, PassFollowUps& f
       s.accountChecked = true;
       followUps.usualAccountWarnings.push_back(n);
     }
+  }
+
+  // The status line follows the buttons: a line the pass has left behind goes.
+  std::vector<NamedState> shown;
+  for (int n = 1; n <= settings.characterCount; ++n) {
+    // A character whose start or box wait is under way is left to it, as above.
+    const bool underWay = n == characterStarting || boxWaitUnderWay[n];
+    shown.push_back({settings.names[n], underWay ? DisplayState::Starting : DisplayStateOf(characters[n])});
+  }
+  const std::wstring replacement = OutdatedStatusReplacement(statusText, shown);
+  if (!replacement.empty()) {
+    statusText = replacement;
+    relayout = true;
   }
 
   if (relayout) Relayout();

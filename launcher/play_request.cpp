@@ -18,6 +18,16 @@ namespace {
 
 // Marks the launcher's own requests among whatever else may come as WM_COPYDATA.
 constexpr ULONG_PTR kPlayRequestTag = 0x56445031;  // "VDP1"
+// The answers of the launcher's window to a request: TRUE (taken) as a plain window answers
+// a WM_COPYDATA it handled, and a value of its own for a request it could not carry out.
+constexpr LRESULT kAnswerStarting = TRUE;
+constexpr LRESULT kAnswerRefused = 2;
+// The request as it travels: its kind, the number asked for and why it was refused.
+struct HandedPlay {
+  int32_t kind = 0;
+  int32_t character = 0;
+  int32_t refusal = 0;
+};
 // The sender waits no longer for the running launcher than this.
 constexpr UINT kHandOverTimeoutMs = 5000;
 
@@ -58,33 +68,54 @@ HWND FindOwnLauncherWindow() {
   return processId != 0 && SameUserAndSession(processId) ? window : nullptr;
 }
 
-bool HandPlayRequest(HWND launcherWindow, int n) {
-  const int32_t character = n;
+HandOverAnswer HandPlayRequest(HWND launcherWindow, const PlayRequest& play) {
+  const HandedPlay handed{static_cast<int32_t>(play.kind), play.character, static_cast<int32_t>(play.refusal)};
   COPYDATASTRUCT data{};
   data.dwData = kPlayRequestTag;
-  data.cbData = sizeof character;
-  data.lpData = const_cast<int32_t*>(&character);
+  data.cbData = sizeof handed;
+  data.lpData = const_cast<HandedPlay*>(&handed);
+  // This start came from the player (a shortcut, the jump list): the running launcher may then
+  // put a playing character's game window in front, as its button would.
+  DWORD launcherProcess = 0;
+  GetWindowThreadProcessId(launcherWindow, &launcherProcess);
+  if (launcherProcess != 0) AllowSetForegroundWindow(launcherProcess);
   DWORD_PTR answer = 0;
-  return SendMessageTimeoutW(launcherWindow, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG,
-                             kHandOverTimeoutMs, &answer) != 0 &&
-         answer == TRUE;
+  if (SendMessageTimeoutW(launcherWindow, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG,
+                          kHandOverTimeoutMs, &answer) == 0) {
+    return HandOverAnswer::NotTaken;
+  }
+  if (answer == static_cast<DWORD_PTR>(kAnswerStarting)) return HandOverAnswer::Starting;
+  if (answer == static_cast<DWORD_PTR>(kAnswerRefused)) return HandOverAnswer::Refused;
+  return HandOverAnswer::NotTaken;
 }
 
-int ReadPlayRequest(const COPYDATASTRUCT* data) {
-  if (!data || data->dwData != kPlayRequestTag || data->cbData != sizeof(int32_t) || !data->lpData) return 0;
-  int32_t character = 0;
-  memcpy(&character, data->lpData, sizeof character);
-  return character >= 1 && character <= kMaxCharacters ? character : 0;
+PlayRequest ReadPlayRequest(const COPYDATASTRUCT* data) {
+  if (!data || data->dwData != kPlayRequestTag || data->cbData != sizeof(HandedPlay) || !data->lpData) return {};
+  HandedPlay handed;
+  memcpy(&handed, data->lpData, sizeof handed);
+  // Whatever else came is no request: a number out of what a command line can ask, an
+  // unknown kind or refusal.
+  if (handed.kind == static_cast<int32_t>(PlayRequest::Kind::Character) && handed.character >= 0 &&
+      handed.character <= kMostPlayNumber && handed.refusal == 0) {
+    return {PlayRequest::Kind::Character, handed.character, PlayRefusal::None, L""};
+  }
+  if (handed.kind == static_cast<int32_t>(PlayRequest::Kind::Refused) && handed.character == 0 &&
+      (handed.refusal == static_cast<int32_t>(PlayRefusal::NoNumber) ||
+       handed.refusal == static_cast<int32_t>(PlayRefusal::MoreThanOnce))) {
+    return {PlayRequest::Kind::Refused, 0, static_cast<PlayRefusal>(handed.refusal), L""};
+  }
+  return {};
 }
 
 LRESULT Launcher::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool* handled) {
   if (message == WM_COPYDATA) {
     *handled = true;
-    const int n = ReadPlayRequest(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
-    if (n == 0) return FALSE;
+    const PlayRequest play = ReadPlayRequest(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+    if (play.kind == PlayRequest::Kind::None) return FALSE;
+    if (RefuseUnusablePlay(play)) return kAnswerRefused;
     // The sender waits for the answer: the start, which may show messages, comes after it.
-    PostMessageW(hwnd, kPlayRequestMessage, static_cast<WPARAM>(n), 0);
-    return TRUE;
+    PostMessageW(hwnd, kPlayRequestMessage, static_cast<WPARAM>(play.character), 0);
+    return kAnswerStarting;
   }
   if (message == kPlayRequestMessage) {
     *handled = true;
@@ -94,10 +125,23 @@ LRESULT Launcher::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool* ha
   return ui::Page::OnMessage(message, wParam, lParam, handled);
 }
 
+bool Launcher::RefuseUnusablePlay(const PlayRequest& play) {
+  const std::wstring status = UnusablePlayStatus(play, settings.characterCount);
+  if (status.empty()) return false;
+  std::wstring problem = play.problem;
+  if (problem.empty()) {
+    problem = play.kind == PlayRequest::Kind::Character ? PlayCharacterProblem(play.character, settings.characterCount)
+                                                         : L"the request handed over names no character number";
+  }
+  WriteLog(RefusedPlayLogLine(problem));
+  statusText = status;
+  Relayout();
+  return true;
+}
+
 void Launcher::PlayRequested(int n) {
-  const std::wstring problem = PlayCharacterProblem(n, settings.characterCount);
-  if (!problem.empty()) {
-    WriteLog(RefusedPlayLogLine(problem));
+  if (!PlayCharacterProblem(n, settings.characterCount).empty()) {
+    RefuseUnusablePlay({PlayRequest::Kind::Character, n, PlayRefusal::None, L""});
     return;
   }
   // As a click would: while a start or another wait is under way, it starts nobody.

@@ -2,6 +2,7 @@
 // What the launcher page says: button captions by a character's state, the play-all caption,
 // and the texts of the add-character question and of the help.
 
+#include <array>
 #include <string>
 
 #include "launcher/character_state.h"
@@ -20,6 +21,7 @@ std::wstring PlayAllLabel(int characterCount);
 std::wstring AddCharacterHeading(int number);
 std::wstring AddCharacterBody(int number);
 std::wstring AddedStatus(const std::wstring& name);
-std::wstring HelpBody(const std::wstring& firstName, const std::wstring& secondName);
+// The help names the characters 1 to `characterCount` of `names`.
+std::wstring HelpBody(const std::array<std::wstring, 8>& names, int characterCount);
 
 }  // namespace launcher

@@ -83,7 +83,17 @@ HWND FindSteamSignInWindow() {
 void BringWindowToFront(HWND window) {
   if (!window) return;
   if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
+  // From a button press the launcher is the foreground process, which Windows lets hand the
+  // foreground on.
+  if (SetForegroundWindow(window) && GetForegroundWindow() == window) return;
+  // Refused all the same (the press came while another program took the front): joined to the
+  // input of the thread in front for a moment, this thread may raise the window itself.
+  const DWORD own = GetCurrentThreadId();
+  const DWORD front = GetWindowThreadProcessId(GetForegroundWindow(), nullptr);
+  if (front == 0 || front == own || !AttachThreadInput(own, front, TRUE)) return;
+  BringWindowToTop(window);
   SetForegroundWindow(window);
+  AttachThreadInput(own, front, FALSE);
 }
 
 }  // namespace launcher

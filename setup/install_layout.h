@@ -5,7 +5,10 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "shared/shortcut_names.h"
 
 namespace setup {
 
@@ -13,6 +16,8 @@ inline constexpr wchar_t kLauncherFileName[] = L"VelmoraDodududi.exe";
 inline constexpr wchar_t kNoticesFileName[] = L"THIRD-PARTY-NOTICES.txt";
 inline constexpr wchar_t kUninstallerFileName[] = L"Uninstall.exe";
 inline constexpr wchar_t kShortcutName[] = L"Velmora Chronicles - Two Characters.lnk";
+// The characters' shortcuts keep clear of this name by the shared one.
+static_assert(std::wstring_view(kShortcutName) == shared::kMainShortcutFileName);
 inline constexpr wchar_t kShortcutDescription[] = L"Play two Velmora Chronicles characters at once";
 inline constexpr wchar_t kOwnKey[] = L"Software\\VelmoraDodududi";
 inline constexpr wchar_t kInstalledPlatformValue[] = L"InstalledCloister";

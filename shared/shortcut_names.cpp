@@ -1,5 +1,7 @@
 #include "shared/shortcut_names.h"
 
+#include <algorithm>
+
 #include "shared/settings.h"
 #include "shared/text.h"
 
@@ -35,16 +37,19 @@ std::wstring SafeFileNamePart(const std::wstring& name, int number) {
 }
 
 std::vector<std::wstring> CharacterShortcutFileNames(const std::array<std::wstring, 8>& names, int count) {
+  // Windows compares file names without regard to letter case, and the player reads the
+  // shortcuts by their names: none of ours may look like another.
+  std::vector<std::wstring> taken = {ToLower(kMainShortcutFileName)};
   std::vector<std::wstring> files(1);
   for (int n = 1; n < static_cast<int>(names.size()) - 1 && n <= count; ++n) {
-    const std::wstring part = SafeFileNamePart(names[n], n);
+    std::wstring part = SafeFileNamePart(names[n], n);
     std::wstring file = kCharacterShortcutPrefix + part + kShortcutExtension;
-    for (size_t k = 1; k < files.size(); ++k) {
-      if (ToLower(files[k]) == ToLower(file)) {
-        file = kCharacterShortcutPrefix + part + L" (" + std::to_wstring(n) + L")" + kShortcutExtension;
-        break;
-      }
+    // A name another character already holds as its "(character N)" form needs the mark twice.
+    while (std::find(taken.begin(), taken.end(), ToLower(file)) != taken.end()) {
+      part += L" (character " + std::to_wstring(n) + L")";
+      file = kCharacterShortcutPrefix + part + kShortcutExtension;
     }
+    taken.push_back(ToLower(file));
     files.push_back(file);
   }
   return files;

@@ -10,6 +10,8 @@ namespace shared {
 
 inline constexpr wchar_t kCharacterShortcutPrefix[] = L"Velmora Chronicles - ";
 inline constexpr wchar_t kShortcutExtension[] = L".lnk";
+// The setup's shortcut on the desktop and in the Start menu, which starts the launcher window.
+inline constexpr wchar_t kMainShortcutFileName[] = L"Velmora Chronicles - Two Characters.lnk";
 
 // The name as a part of a file name: characters Windows refuses in file names (path separators
 // among them) become "_", leading spaces and trailing dots and spaces go, a device name such as
@@ -17,7 +19,8 @@ inline constexpr wchar_t kShortcutExtension[] = L".lnk";
 std::wstring SafeFileNamePart(const std::wstring& name, int number);
 
 // "Velmora Chronicles - <safe name>.lnk" for characters 1 to `count` (index 0 holds nothing);
-// two names that come out alike, in any letter case, keep apart by the character's number.
+// a name that comes out like an earlier character's or like the setup's shortcut, in any letter
+// case, gets " (character N)" behind it.
 std::vector<std::wstring> CharacterShortcutFileNames(const std::array<std::wstring, 8>& names, int count);
 
 // Whether a file name has the form of a character shortcut.

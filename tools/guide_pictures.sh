@@ -12,15 +12,20 @@ images=$root/docs/images
 pictures=(
   "launcher-2-characters.png  launcher-2-characters.png"
   "launcher-6-characters.png  launcher-6-characters.png"
+  "launcher-button-states.png launcher-button-states.png"
+  "arranged-2.png             arranged-2.png"
+  "arranged-6.png             arranged-6.png"
   "first-time-message.png     e2e-1-first-time-message.png"
   "names-page.png             e2e-4-names-page.png"
   "options-page.png           options-page.png"
+  "setup-offer.png            e2e-setup-6-offer-96.png"
+  "setup-no-steam.png         e2e-setup-6-offer-without-steam-96.png"
   "setup-installing.png       e2e-setup-6-working-96.png"
   "setup-done.png             e2e-setup-6-done-96.png"
 )
 
 [ -f "$build/CMakeCache.txt" ] || BUILD_DIR=$build "$root/tools/build.sh"
-cmake --build "$build" --target launcher_page_tests launcher_report_tests e2e_tests setup_scenarios
+cmake --build "$build" --target launcher_page_tests launcher_report_tests launcher_monitor_tests e2e_tests setup_scenarios
 
 shots=$(mktemp -d)
 trap 'rm -rf "$shots"' EXIT
@@ -32,7 +37,8 @@ take() {
   local run=$build/tests
   set +e
   "$root/tools/wineenv.sh" start "$build" >/dev/null
-  "$root/tools/wine-run" "$run/launcher_page_tests.exe" --gtest_filter='LauncherScreenshots.TwoFourAndSixCharacters'
+  "$root/tools/wine-run" "$run/launcher_page_tests.exe" --gtest_filter='LauncherScreenshots.*'
+  "$root/tools/wine-run" "$run/launcher_monitor_tests.exe" --gtest_filter='WindowPlacesTest.ArrangingTwoFourAndSixGivesTheGrids'
   "$root/tools/wine-run" "$run/launcher_report_tests.exe" --gtest_filter='ProblemReportButton.*'
   "$root/tools/wine-run" "$run/e2e_tests.exe" \
     --gtest_filter='EndToEnd.FirstRunSignsInOnceAndTheSecondStartAsksNothing:EndToEnd.NamesPageRenamesAddsAndSignsOut'

@@ -26,6 +26,83 @@ GameOptions g_options;
 
 bool FileThere(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+// A small scene (sky, sun, hills) tinted by the title, with the character's name large in the
+// middle, so that pictures of several game windows look like games and tell them apart.
+void PaintScene(HWND window, HDC dc) {
+  RECT client{};
+  GetClientRect(window, &client);
+  const int width = client.right;
+  const int height = client.bottom;
+  wchar_t title[257] = {};
+  const int length = GetWindowTextW(window, title, 257);
+  unsigned tint = 0;
+  for (int i = 0; i < length; ++i) tint = tint * 31 + title[i];
+  const int shift = static_cast<int>(tint % 5) * 18;
+
+  // Sky: bands from deep to pale.
+  constexpr int kBands = 24;
+  for (int band = 0; band < kBands; ++band) {
+    const RECT strip{0, height * band / kBands, width, height * (band + 1) / kBands + 1};
+    HBRUSH brush = CreateSolidBrush(RGB(40 + band * 6, 70 + shift + band * 4, 140 + band * 4));
+    FillRect(dc, &strip, brush);
+    DeleteObject(brush);
+  }
+  // Sun.
+  HBRUSH sun = CreateSolidBrush(RGB(250, 214, 120));
+  HGDIOBJ oldBrush = SelectObject(dc, sun);
+  HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
+  const int r = height / 9 + 4;
+  Ellipse(dc, width * 3 / 4 - r, height / 4 - r, width * 3 / 4 + r, height / 4 + r);
+  // Two rows of hills.
+  HBRUSH farBrush = CreateSolidBrush(RGB(70, 110 + shift / 2, 80));
+  SelectObject(dc, farBrush);
+  const POINT farHills[] = {{0, height * 3 / 5}, {width / 4, height / 2}, {width / 2, height * 3 / 5},
+                            {width * 3 / 4, height * 9 / 20}, {width, height * 11 / 20}, {width, height}, {0, height}};
+  Polygon(dc, farHills, 7);
+  HBRUSH nearBrush = CreateSolidBrush(RGB(46, 84 + shift / 3, 52));
+  SelectObject(dc, nearBrush);
+  const POINT nearHills[] = {{0, height * 4 / 5}, {width / 3, height * 7 / 10}, {width * 2 / 3, height * 17 / 20},
+                             {width, height * 3 / 4}, {width, height}, {0, height}};
+  Polygon(dc, nearHills, 6);
+  SelectObject(dc, oldBrush);
+  SelectObject(dc, oldPen);
+  DeleteObject(sun);
+  DeleteObject(farBrush);
+  DeleteObject(nearBrush);
+
+  // The character's name (the title after its last " - "), white on a dark plate, as large as
+  // fits the window.
+  std::wstring name(title, length);
+  const size_t dash = name.rfind(L" - ");
+  if (dash != std::wstring::npos) name = name.substr(dash + 3);
+  HFONT font = nullptr;
+  HGDIOBJ oldFont = nullptr;
+  RECT measured{};
+  for (int size = height / 8 + 8; size >= 8; size -= 2) {
+    if (font) {
+      SelectObject(dc, oldFont);
+      DeleteObject(font);
+    }
+    font = CreateFontW(-size, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"Segoe UI");
+    oldFont = SelectObject(dc, font);
+    measured = RECT{0, 0, width, height};
+    DrawTextW(dc, name.c_str(), static_cast<int>(name.size()), &measured, DT_CALCRECT | DT_SINGLELINE);
+    if (measured.right - measured.left + 48 <= width) break;
+  }
+  const int plateWidth = (measured.right - measured.left) + 32;
+  const int plateHeight = (measured.bottom - measured.top) + 16;
+  RECT plate{(width - plateWidth) / 2, (height - plateHeight) / 2, (width + plateWidth) / 2, (height + plateHeight) / 2};
+  HBRUSH dark = CreateSolidBrush(RGB(28, 24, 30));
+  FillRect(dc, &plate, dark);
+  DeleteObject(dark);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, RGB(255, 255, 255));
+  DrawTextW(dc, name.c_str(), static_cast<int>(name.size()), &client, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+  SelectObject(dc, oldFont);
+  DeleteObject(font);
+}
+
 LRESULT CALLBACK GameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_TIMER:
@@ -48,15 +125,9 @@ LRESULT CALLBACK GameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       InvalidateRect(window, nullptr, TRUE);
       return 0;
     case WM_PAINT: {
-      // The title in the middle, so that pictures of several game windows tell them apart.
       PAINTSTRUCT paint;
       HDC dc = BeginPaint(window, &paint);
-      RECT client{};
-      GetClientRect(window, &client);
-      wchar_t title[257] = {};
-      const int length = GetWindowTextW(window, title, 257);
-      SetBkMode(dc, TRANSPARENT);
-      DrawTextW(dc, title, length, &client, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+      PaintScene(window, dc);
       EndPaint(window, &paint);
       return 0;
     }

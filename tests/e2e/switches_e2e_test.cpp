@@ -222,12 +222,13 @@ TEST_F(Switches, PlayIntoTheRunningLauncherStartsTheCharacterOnce) {
   EXPECT_EQ(CountLines(Log(), kPlayOne), 0u);
   EXPECT_EQ(ListProcessIds(L"VelmoraChronicles.exe").size(), 1u);
 
-  // Bad requests start nobody: a character above the count, text, two at once.
+  // Bad requests start nobody, and the process that handed one over says so by its exit code
+  // (regression: it ended with 0): a character above the count, text, two at once.
   for (const wchar_t* arguments : {L"--play 3", L"--play two", L"--play 1 --play 2"}) {
     LauncherRun bad;
     bad.arguments = arguments;
     ASSERT_TRUE(bad.Start(false));
-    EXPECT_EQ(bad.WaitForExit(30000), 0) << WideToUtf8(arguments);
+    EXPECT_EQ(bad.WaitForExit(30000), 2) << WideToUtf8(arguments);
   }
   WaitFor([] { return false; }, 3000);
   EXPECT_EQ(CountLines(Log(), L"--play refused: there is no character 3 of 2; nobody is started"), 1u);
@@ -253,7 +254,7 @@ TEST_F(Switches, PlayWithoutARunningLauncherOpensItAndStartsTheCharacter) {
   bad.arguments = L"--play 0";
   ASSERT_TRUE(bad.Start());
   WaitFor([] { return false; }, 3000);
-  EXPECT_EQ(CountLines(Log(), L"--play refused: \"--play 0\" names no character of 1 to 6; nobody is started"), 1u);
+  EXPECT_EQ(CountLines(Log(), L"--play refused: there is no character 0 of 2; nobody is started"), 1u);
   EXPECT_EQ(CountLines(Log(), kPlayTwo), 1u);
   EXPECT_EQ(CountLines(Log(), kPlayOne), 0u);
 }

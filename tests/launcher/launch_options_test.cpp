@@ -59,8 +59,11 @@ TEST(ParsePlayRequest, OneCharacterNumberOnceOrNothing) {
       {L"\"C:\\--play\\VelmoraDodududi.exe\" 2", Kind::None, 0, "the program's own path is no argument"},
       {L"VelmoraDodududi.exe --play", Kind::Refused, 0, "no number"},
       {L"VelmoraDodududi.exe --play two", Kind::Refused, 0, "text"},
-      {L"VelmoraDodududi.exe --play 0", Kind::Refused, 0, "below the first character"},
-      {L"VelmoraDodududi.exe --play 7", Kind::Refused, 0, "above the most characters"},
+      {L"VelmoraDodududi.exe --play 0", Kind::Character, 0, "a number, which the launcher finds is no character"},
+      {L"VelmoraDodududi.exe --play 7", Kind::Character, 7, "above the most characters: the launcher says so"},
+      {L"VelmoraDodududi.exe --play 999", Kind::Character, 999, "the longest number read"},
+      {L"VelmoraDodududi.exe --play 1000", Kind::Refused, 0, "longer numbers are no character number"},
+      {L"VelmoraDodududi.exe --play 99999999999999999999", Kind::Refused, 0, "nor does a huge one overflow"},
       {L"VelmoraDodududi.exe --play -1", Kind::Refused, 0, "a sign"},
       {L"VelmoraDodududi.exe --play 02", Kind::Refused, 0, "a leading zero"},
       {L"VelmoraDodududi.exe --play 2x", Kind::Refused, 0, "a number with text behind"},
@@ -85,6 +88,30 @@ TEST(PlayCharacterProblem, OnlyCharactersUpToTheCount) {
   EXPECT_EQ(PlayCharacterProblem(3, 2), L"there is no character 3 of 2");
   EXPECT_EQ(PlayCharacterProblem(6, 6), L"");
   EXPECT_EQ(PlayCharacterProblem(0, 6), L"there is no character 0 of 6");
+}
+
+TEST(UnusablePlayStatus, SaysWhatWasWrongOrNothing) {
+  struct Case {
+    std::wstring commandLine;
+    int characterCount;
+    std::wstring status;
+    const char* why;
+  } cases[] = {
+      {L"x --play 2", 3, L"", "a character the player has"},
+      {L"x --play 3", 3, L"", "the last one"},
+      {L"x", 3, L"", "no request at all"},
+      {L"x --play 7", 3, L"There is no character 7: you play 3 characters.", "above the most characters"},
+      {L"x --play 4", 3, L"There is no character 4: you play 3 characters.", "a character not added yet"},
+      {L"x --play 0", 2, L"There is no character 0: you play 2 characters.", "below the first"},
+      {L"x --play abc", 3, L"--play needs a character number, like --play 2.", "text"},
+      {L"x --play", 3, L"--play needs a character number, like --play 2.", "nothing behind the option"},
+      {L"x --play 02", 3, L"--play needs a character number, like --play 2.", "a leading zero"},
+      {L"x --play 2 --play 3", 3, L"--play starts one character at a time, like --play 2.", "two of them"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(UnusablePlayStatus(ParsePlayRequest(c.commandLine), c.characterCount), c.status);
+  }
 }
 
 }  // namespace

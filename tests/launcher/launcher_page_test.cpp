@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "launcher/launcher_page.h"
+#include "launcher/play_request.h"
 #include "launcher/roster_texts.h"
+#include "shared/text.h"
 #include "tests/launcher/stand_in_world.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/dpi.h"
@@ -179,14 +181,80 @@ TEST_F(LauncherPageTest, AddAnotherCharacterAsksAndAddsOnlyOnAddIt) {
   EXPECT_EQ(MessageDuring([&] { page.AddCharacter(); }, 0).heading, L"");  // six is the most
 }
 
-TEST_F(LauncherPageTest, HelpNamesTheFirstTwoCharacters) {
-  TestLauncher launcher(4);
-  const auto shown = MessageDuring([&] { launcher.page.OnButton(202); }, 0);
-  EXPECT_EQ(shown.heading, L"How it works");
-  EXPECT_EQ(shown.labels, std::vector<std::wstring>{L"OK"});
-  EXPECT_EQ(shown.body.rfind(L"\u2022 Ann plays on your usual Steam account.\n\u2022 Bo plays on your second Steam account.", 0), 0u);
-  EXPECT_NE(shown.body.find(L"Game rule: during game events, at most two accounts may be logged in at the same time."),
-            std::wstring::npos);
+TEST_F(LauncherPageTest, HelpSpeaksOfEveryCharacterThePlayerHas) {
+  struct Case {
+    int k;
+    std::wstring opening;  // the help begins with it
+    bool playBoth, addMore;
+    const char* why;
+  } cases[] = {
+      {2,
+       L"\u2022 Ann plays on your usual Steam account.\n\u2022 Bo plays on your second Steam account. The first "
+       L"time, Steam asks you to sign in to it. After that it remembers.\n\u2022 \"Play both\" (\"Play all\" with "
+       L"more characters) starts them together.",
+       true, true, "two characters: the help as it always read"},
+      {3,
+       L"\u2022 Ann plays on your usual Steam account.\n\u2022 Bo and Cy play on your other Steam accounts, one "
+       L"account each. The first time, Steam asks you to sign in to each of them. After that it remembers.\n"
+       L"\u2022 \"Play all\" starts them together.",
+       false, true, "regression: with three characters it spoke only of character 2 and \"Play both\""},
+      {6,
+       L"\u2022 Ann plays on your usual Steam account.\n\u2022 Bo, Cy, Dee, Eve and Fay play on your other Steam "
+       L"accounts, one account each.",
+       false, false, "six characters: all named, and no button to add a seventh"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    TestLauncher launcher(c.k);
+    const auto shown = MessageDuring([&] { launcher.page.OnButton(202); }, 0);
+    EXPECT_EQ(shown.heading, L"How it works");
+    EXPECT_EQ(shown.labels, std::vector<std::wstring>{L"OK"});
+    EXPECT_EQ(shown.body.rfind(c.opening, 0), 0u) << WideToUtf8(shown.body);
+    EXPECT_EQ(shown.body.find(L"Play both") != std::wstring::npos, c.playBoth);
+    EXPECT_EQ(shown.body.find(L"Add another character") != std::wstring::npos, c.addMore);
+    EXPECT_NE(shown.body.find(L"Game rule: during game events, at most two accounts may be logged in at the same time."),
+              std::wstring::npos);
+  }
+}
+
+// "--play" handed over by a second start, as the running launcher's window takes it.
+TEST_F(LauncherPageTest, UnusablePlaySaysWhatWasWrongOnTheStatusLine) {
+  struct Case {
+    std::wstring commandLine;
+    int characterCount;
+    HandOverAnswer answer;
+    std::wstring status;  // what the status line says afterwards
+    const char* why;
+  } cases[] = {
+      {L"x --play 7", 3, HandOverAnswer::Refused, L"There is no character 7: you play 3 characters.",
+       "regression: an unusable number did nothing visible"},
+      {L"x --play 4", 3, HandOverAnswer::Refused, L"There is no character 4: you play 3 characters.",
+       "a character not added yet"},
+      {L"x --play 0", 2, HandOverAnswer::Refused, L"There is no character 0: you play 2 characters.", "zero"},
+      {L"x --play abc", 3, HandOverAnswer::Refused, L"--play needs a character number, like --play 2.", "text"},
+      {L"x --play", 3, HandOverAnswer::Refused, L"--play needs a character number, like --play 2.", "none"},
+      {L"x --play 2 --play 3", 3, HandOverAnswer::Refused, L"--play starts one character at a time, like --play 2.",
+       "two of them"},
+      {L"x --play 2", 3, HandOverAnswer::Starting, L"Earlier line.", "a usable one starts, and says so as it starts"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    TestLauncher launcher(c.characterCount);
+    Launcher& page = launcher.page;
+    page.statusText = L"Earlier line.";
+    EXPECT_EQ(HandPlayRequest(page.hwnd, ParsePlayRequest(c.commandLine)), c.answer);
+    EXPECT_EQ(page.statusText, c.status);
+    // The start a usable request posted is not this test's business.
+    MSG posted;
+    while (PeekMessageW(&posted, page.hwnd, kPlayRequestMessage, kPlayRequestMessage, PM_REMOVE)) {
+    }
+  }
+  // Something else that comes as WM_COPYDATA is no request at all.
+  TestLauncher launcher(3);
+  const int32_t lone = 2;
+  COPYDATASTRUCT other{0x56445031, sizeof lone, const_cast<int32_t*>(&lone)};
+  EXPECT_EQ(SendMessageW(launcher.page.hwnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&other)), FALSE);
+  EXPECT_EQ(launcher.page.statusText, L"");
 }
 
 TEST_F(LauncherPageTest, EscapeClosesTheLauncher) {
@@ -220,19 +288,24 @@ TEST_F(LauncherScreenshots, TwoFourAndSixCharacters) {
   for (int k : {2, 4, 6}) {
     SCOPED_TRACE(k);
     TestLauncher launcher(k);
+    launcher_testing::UseGuideNames(launcher.page);
     Save(launcher.page, L"launcher-" + std::to_wstring(k) + L"-characters.png");
   }
 }
 
+// The guide's picture of every state a character's button shows, and the line of a start that
+// did not come up.
 TEST_F(LauncherScreenshots, IdleStartingWithSignInAndPlaying) {
-  TestLauncher launcher(3);
+  TestLauncher launcher(4);
   Launcher& page = launcher.page;
+  launcher_testing::UseGuideNames(page);
   page.characters[2].startDeadline = 1;
   page.characters[2].signInShown = true;
   page.characters[3].gameProcessId = 1234;
-  page.statusText = L"Cy is playing. Its window has its name at the top.";
+  page.characters[4].startTimedOut = true;
+  page.statusText = L"Dorin did not start. Look for a Steam window that asks something, or press its button again.";
   page.Relayout();
-  Save(page, L"launcher-idle-starting-playing.png");
+  Save(page, L"launcher-button-states.png");
 }
 
 }  // namespace

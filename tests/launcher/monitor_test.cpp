@@ -94,6 +94,28 @@ TEST_F(MonitorTest, FirstOfTwoGamesWinsAndTheOtherIsTakenUpWhenItEnds) {
   EXPECT_FALSE(s.steamClosed);
 }
 
+// Regression: a closed game's button said "Play" while the status line still had it playing.
+TEST_F(MonitorTest, StatusLineChangesWithTheButtonWhenAGameEnds) {
+  TestLauncher launcher(3);
+  Launcher& page = launcher.page;
+  const DWORD game = StartGame(L"VelmoraAccount3");
+  ArmStart(page.characters[3], 1000);
+  page.MonitorPassAt(false, 2000);
+  EXPECT_EQ(page.statusText, L"Cy is playing. Its window has its name at the top.");
+  EndProcess(game);
+  page.MonitorPassAt(false, 3000);
+  EXPECT_EQ(page.buttons[2].label, L"\u25B6  Play Cy");
+  EXPECT_EQ(page.statusText, L"The game of Cy has ended.");
+  EXPECT_EQ(page.texts[page.texts.size() - 2].text, L"The game of Cy has ended.");  // and the page shows it
+  // Another game ending leaves a line that speaks of someone else alone.
+  const DWORD first = StartGame(L"");
+  page.MonitorPassAt(false, 4000);
+  page.statusText = L"Saved.";
+  EndProcess(first);
+  page.MonitorPassAt(false, 5000);
+  EXPECT_EQ(page.statusText, L"Saved.");
+}
+
 TEST_F(MonitorTest, TitleIsSetOnceAndAgainOnlyWhenTheGameChangesIt) {
   TestLauncher launcher(2);
   const DWORD game = StartGame(L"VelmoraAccount2", L"--title=Loading --retitle-after=1500 --retitle=Lobby");

@@ -232,4 +232,9 @@ void CALLBACK RunPageSteps(HWND, UINT, UINT_PTR, DWORD) {
 
 ui::Page& PageOf(HWND window) { return *reinterpret_cast<ui::Page*>(GetWindowLongPtrW(window, GWLP_USERDATA)); }
 
+void UseGuideNames(Launcher& page) {
+  for (int n = 1; n <= kMaxCharacters; ++n) page.settings.names[n] = kGuideNames[n];
+  page.Relayout();
+}
+
 }  // namespace launcher_testing

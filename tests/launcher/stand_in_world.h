@@ -55,6 +55,10 @@ struct ScopedSettingsFile {
   bool existed = false;
 };
 
+// The names the guide's pictures give the characters, one set throughout the guide.
+inline constexpr const wchar_t* kGuideNames[] = {L"", L"Aria", L"Brannoc", L"Cyra", L"Dorin", L"Elowen", L"Fenn", L""};
+void UseGuideNames(Launcher& page);
+
 // A launcher page with its window created (hidden), the names "Ann", "Bo", "Cy", ...
 struct TestLauncher {
   explicit TestLauncher(int characterCount = 2);

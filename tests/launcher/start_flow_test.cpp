@@ -7,6 +7,7 @@
 #include <memory>
 
 
+#include "launcher/window_scan.h"
 #include "shared/box_names.h"
 #include "shared/box_paths.h"
 #include "shared/files.h"
@@ -160,6 +161,46 @@ TEST_F(StartFlowTest, PlayingCharacterIsBroughtForward) {
   EXPECT_EQ(s.restartCount, 1);
   EXPECT_TRUE(NotArmed(s));
   EXPECT_FALSE(SteamRunsIn(BoxName(2)));
+}
+
+// Another program's window to the front, as a click on it would: joined to the input of the
+// thread in front, which is how this process may do it once it is no longer in front itself.
+void PutInFront(HWND window) {
+  const DWORD own = GetCurrentThreadId();
+  const DWORD front = GetWindowThreadProcessId(GetForegroundWindow(), nullptr);
+  const bool joined = front != 0 && front != own && AttachThreadInput(own, front, TRUE);
+  SetForegroundWindow(window);
+  if (joined) AttachThreadInput(own, front, FALSE);
+}
+
+// "Here is its window" puts the game window in front for real: from behind another program's
+// window, and from the taskbar when it was minimised.
+TEST_F(StartFlowTest, PressOnAPlayingCharacterPutsItsGameWindowInFront) {
+  TestLauncher launcher(2);
+  Launcher& page = launcher.page;
+  const DWORD game = StartGame(BoxName(2));
+  page.characters[2].gameProcessId = game;
+  HWND window = FindGameWindow(game);
+  ASSERT_NE(window, nullptr);
+  HWND other = FindGameWindow(StartGame(L""));
+  ASSERT_NE(other, nullptr);
+  struct Case {
+    bool minimised;
+    const char* why;
+  } cases[] = {{false, "another program's window in front"}, {true, "the game minimised"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    PutInFront(other);
+    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == other; }));
+    if (c.minimised) {
+      ShowWindow(window, SW_MINIMIZE);
+      ASSERT_TRUE(WaitFor([&] { return IsIconic(window) != FALSE; }));
+    }
+    page.OnButton(102);
+    EXPECT_EQ(page.statusText, L"Bo is already playing: here is its window.");
+    EXPECT_TRUE(WaitFor([&] { return GetForegroundWindow() == window; }, 3000));
+    EXPECT_FALSE(IsIconic(window));
+  }
 }
 
 TEST_F(StartFlowTest, FirstSignInExplainedBeforeSteamStarts) {

@@ -234,6 +234,7 @@ TEST_F(WindowPlacesTest, ArrangingTwoFourAndSixGivesTheGrids) {
   for (int k : {2, 4, 6}) {
     SCOPED_TRACE(k);
     TestLauncher launcher(k);
+    UseGuideNames(launcher.page);  // the games' titles in the guide's pictures
     std::vector<HWND> windows;
     for (int n = 1; n <= k; ++n) windows.push_back(FindGameWindow(StartGame(GameBox(n))));
     launcher.page.MonitorPass(false);

@@ -590,11 +590,14 @@ TEST(SetupScenario, InteractivePagesInEveryState) {
   {
     SCOPED_TRACE("install that works");
     // A running platform answers slowly here so that the working state can be seen.
-    ASSERT_TRUE(standin::SetStandinControl(L"Hang", L"ClstIni.exe", L"1500"));
+    ASSERT_TRUE(standin::SetStandinControl(L"Hang", L"ClstIni.exe", L"3000"));
     PageRun run(SetupExePath());
     ASSERT_NE(run.window, nullptr);
     e2e::ClickAt(run.window, offer.Button(kStartJobButton));
     ASSERT_TRUE(WaitForHeight(run.window, working, 30000));
+    // The picture shows the bar part-way: it fills as the job's steps go by.
+    WaitFor([] { return false; }, 2000);
+    EXPECT_EQ(ClientHeight(run.window), working.Height()) << "the job ended before its picture";
     Shot(run.window, L"working");
     // The close box and Escape are refused while the job runs.
     PostMessageW(run.window, WM_CLOSE, 0, 0);

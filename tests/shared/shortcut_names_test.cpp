@@ -39,17 +39,40 @@ TEST(SafeFileNamePart, KeepsTheNameInsideOneFileName) {
   }
 }
 
-TEST(CharacterShortcutFileNames, OneDistinctFileNamePerShownCharacter) {
-  std::array<std::wstring, 8> names = {L"", L"Ann", L"Bo", L"ann", L"Bo?", L"Bo_", L"Eve", L""};
-  const std::vector<std::wstring> files = CharacterShortcutFileNames(names, 5);
-  ASSERT_EQ(files.size(), 6u);  // index 0 holds nothing
-  EXPECT_EQ(files[0], L"");
-  EXPECT_EQ(files[1], L"Velmora Chronicles - Ann.lnk");
-  EXPECT_EQ(files[2], L"Velmora Chronicles - Bo.lnk");
-  EXPECT_EQ(files[3], L"Velmora Chronicles - ann (3).lnk");  // the same file as Ann's on Windows
-  EXPECT_EQ(files[4], L"Velmora Chronicles - Bo_.lnk");
-  EXPECT_EQ(files[5], L"Velmora Chronicles - Bo_ (5).lnk");
-  EXPECT_EQ(CharacterShortcutFileNames(names, 2).size(), 3u);
+TEST(CharacterShortcutFileNames, NoneLooksLikeAnotherShortcutOfOurs) {
+  const std::wstring p = L"Velmora Chronicles - ";
+  struct Case {
+    std::array<std::wstring, 8> names;
+    int count;
+    std::vector<std::wstring> files;  // index 0 holds nothing
+    const char* why;
+  } cases[] = {
+      {{L"", L"Ann", L"Bo", L"", L"", L"", L"", L""}, 2, {L"", p + L"Ann.lnk", p + L"Bo.lnk"}, "distinct names stay"},
+      {{L"", L"Ann", L"Bo", L"ann", L"Bo?", L"Bo_", L"Eve", L""},
+       5,
+       {L"", p + L"Ann.lnk", p + L"Bo.lnk", p + L"ann (character 3).lnk", p + L"Bo_.lnk", p + L"Bo_ (character 5).lnk"},
+       "names alike in another letter case, or once made file names, are the same file on Windows"},
+      {{L"", L"Two Characters", L"Bo", L"", L"", L"", L"", L""},
+       2,
+       {L"", p + L"Two Characters (character 1).lnk", p + L"Bo.lnk"},
+       "regression: a character named like the setup's shortcut got the setup's own name"},
+      {{L"", L"Ann", L"two characters", L"", L"", L"", L"", L""},
+       2,
+       {L"", p + L"Ann.lnk", p + L"two characters (character 2).lnk"},
+       "the setup's name in another letter case"},
+      {{L"", L"Bo", L"Bo", L"", L"", L"", L"", L""}, 2, {L"", p + L"Bo.lnk", p + L"Bo (character 2).lnk"},
+       "two characters with the same name"},
+      {{L"", L"Bo", L"Bo (character 3)", L"Bo", L"", L"", L"", L""},
+       3,
+       {L"", p + L"Bo.lnk", p + L"Bo (character 3).lnk", p + L"Bo (character 3) (character 3).lnk"},
+       "a name that another character already holds in its marked form"},
+      {{L"", L"Ann", L"Bo", L"Cy", L"", L"", L"", L""}, 2, {L"", p + L"Ann.lnk", p + L"Bo.lnk"},
+       "characters above the count get none"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(CharacterShortcutFileNames(c.names, c.count), c.files);
+  }
 }
 
 TEST(HasCharacterShortcutForm, OnlyThePrefixAndTheLinkExtension) {
