@@ -21,6 +21,7 @@ RunSettings ReadRunSettings(Options options) {
   facts.secureFolder = run.secureFolder;
   if (facts.option.empty()) {
     facts.localSystem = RunsAsLocalSystem();
+    facts.elevated = RunsElevated();
     facts.systemTempShared = !IsPrivateFolder(facts.systemTemp.substr(0, facts.systemTemp.find_last_not_of(L'\\') + 1));
   }
   const TempFolderChoice temp = ChooseTempFolder(facts);

@@ -18,6 +18,7 @@
 #include "updater/system/native_file.h"
 #include "updater/system/owner.h"
 #include "updater/system/programs.h"
+#include "updater/system/run_lock.h"
 #include "updater/system/system_info.h"
 #include "updater/transfer/http.h"
 
@@ -231,15 +232,40 @@ StoppedService StopServiceForApply(const RunSettings& run, const ReleaseJob& job
   return StoppedService(drvCtl);
 }
 
+// The lock is taken once the documents are had and checked: asking the server and reading
+// the stored documents touch nothing of the platform, and a run that ends there (no update,
+// a bad signature) need not wait. From here on every stage reads or changes the platform's
+// folder, or the documents and downloads an apply works from: a "get" step too, whose addon
+// document is read against the installed files and whose stored documents the next steps use.
+// False, with its line printed, when this run may not go on.
+bool RunLockTaken(const HeldRunLock& lock) {
+  switch (lock.state) {
+    case RunLockState::Taken:
+      return true;
+    case RunLockState::Busy:
+      Print(L"Another update is still running - nothing was changed, try again later");
+      return false;
+    case RunLockState::Refused:
+      break;
+  }
+  Print(L"Failed to take the update lock - nothing was changed");
+  return false;
+}
+
 // An apply that an earlier run left unfinished is undone before anything is compared with the
 // installed files; false when it could not be.
 bool RecoverEarlierApply(const RunSettings& run, const ReleaseJob& job) {
   if (job.step == L"get") return true;
-  switch (RecoverInterruptedApply(run.installFolder)) {
+  std::wstring keptAs;
+  switch (RecoverInterruptedApply(run.installFolder, &keptAs)) {
     case Recovery::Nothing:
       return true;
     case Recovery::Restored:
       Print(L"Restored the previous files of an unfinished update");
+      return true;
+    case Recovery::SetAside:
+      // Nothing was moved back; the scan that follows compares every file afresh.
+      Print(JournalSetAsideText(keptAs));
       return true;
     case Recovery::Failed:
       break;
@@ -300,7 +326,7 @@ void StoreOrDeleteDocuments(const ReleaseJob& job, const Documents& documents, c
 
 }  // namespace
 
-// The stages in order: the documents, their check, then (with the service stopped for an apply
+// The stages in order: the documents, their check, the machine-wide lock, then (with the service stopped for an apply
 // with "/restart", and started again on every way out) the undoing of an unfinished earlier
 // apply, the release's scan, download, staging and install, the addon work; last the agent
 // opened and the documents kept or deleted.
@@ -309,6 +335,9 @@ int RunReleaseOperation(const RunSettings& run) {
   Documents documents;
   if (const std::optional<int> ended = GetDocuments(run, job, documents)) return *ended;
   if (const std::optional<int> ended = VerifyDocuments(documents)) return *ended;
+  // Held to the end of the run, after the service is started again and the documents kept.
+  const HeldRunLock lock = TakeRunLock(kRunLockName, RunLockWaitMs());
+  if (!RunLockTaken(lock)) return ResultOf(ExitCode::RunLockNotTaken);
   int result = 0;
   AddonWorkResult work;
   {
