@@ -10,6 +10,7 @@
 
 #include "shared/handles.h"
 #include "tests/support/scratch.h"
+#include "tests/support/unix_link.h"
 #include "tests/updater/freshen_test_support.h"
 #include "tests/updater/release_test_support.h"
 #include "updater/crypto/hash.h"
@@ -816,6 +817,24 @@ TEST(ReleaseRun, AJournalThatCannotBeReadIsKeptAsideAndTheRunGoesOn) {
   for (const auto& [path, bytes] : release_testing::Tree(applyFolder)) left.push_back(path);
   ASSERT_EQ(left.size(), 1u);
   EXPECT_EQ(left[0].rfind(L"journal.corrupt-", 0), 0u);
+}
+
+TEST(ReleaseRun, StoredDocumentsReplaceALinkAtTheirNameNeverWriteThroughIt) {
+  // Regression: update.json was opened and overwritten through whatever link lay at its name,
+  // so a run wrote the release over a file of the link's choosing.
+  RunFolders s;
+  ASSERT_TRUE(Publish(s.software, L"basic"));
+  CreateDirectoryW(s.temp.c_str(), nullptr);
+  const std::wstring elsewhere = s.scratch / L"elsewhere.txt";
+  ASSERT_TRUE(WriteBytes(elsewhere, "not the run's"));
+  ASSERT_TRUE(testing_support::MakeUnixLink(elsewhere, s.temp + L"\\update.json"));
+  ASSERT_EQ(s.Run(L"/channel:stable /step:get").exitCode, 0);
+  EXPECT_EQ(ReadBytes(elsewhere), "not the run's");
+  const std::optional<freshen::JsonValue> stored = freshen::ParseJson(ReadBytes(s.temp + L"\\update.json"));
+  ASSERT_TRUE(stored && freshen::ReadRelease(*stored));
+  EXPECT_FALSE(Exists(s.temp + L"\\update.json.new"));
+  // The next step reads what was stored.
+  EXPECT_EQ(s.Run(L"/step:scan").exitCode, 12);
 }
 
 TEST(ReleaseRun, AnApplyEndedBetweenTwoMovesIsUndoneByTheNextRun) {

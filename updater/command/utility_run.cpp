@@ -32,7 +32,11 @@ RunSettings ReadRunSettings(Options options) {
   return run;
 }
 
-bool PrepareTempFolder(const RunSettings& run) { return !run.tempFolderSecured || EnsureSecureFolder(run.tempFolder); }
+bool PrepareTempFolder(RunSettings& run) {
+  if (!run.tempFolderSecured) return true;
+  run.tempFolder = ClaimSecureFolder(run.tempFolder);
+  return !run.tempFolder.empty();
+}
 
 bool RefusedAsSystem(const Options& options, bool localSystem) {
   if (options.argumentCount == 0 || !localSystem) return false;
@@ -67,7 +71,7 @@ int RunUtility(const std::wstring& commandLine) {
     Print(L"Operation '" + options.word + L"' is not permitted when running as SYSTEM");
     return ResultOf(ExitCode::Usage);
   }
-  const RunSettings run = ReadRunSettings(std::move(options));
+  RunSettings run = ReadRunSettings(std::move(options));
   switch (run.options.operation) {
     case Operation::Download:
       // Nothing is fetched for a folder that is not fit to take it.

@@ -13,6 +13,7 @@
 #include "updater/exit_code.h"
 #include "updater/release/scan.h"
 #include "updater/staging/apply_journal.h"
+#include "updater/staging/checked_file.h"
 #include "updater/staging/staging.h"
 #include "updater/system/console.h"
 #include "updater/system/native_file.h"
@@ -305,6 +306,24 @@ void OpenAgent(const RunSettings& run) {
   if (!open.empty()) RunElevated(run.programFolder + L"\\portal.exe", QuoteArgument(L"open_agent:" + open));
 }
 
+// Stores a document for the next step without following a link at its name: the bytes go
+// into a new file beside it, which is then renamed over whatever is there (a link is replaced,
+// never written through). Its outcome is not examined, as with every stored document.
+void StoreDocument(const std::wstring& path, const std::string& bytes) {
+  const std::wstring beside = path + L".new";
+  DeleteFileW(beside.c_str());  // left by a run that ended halfway; a link goes as the link
+  const UniqueHandle file = FileHandle(CreateFileW(beside.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!file) return;
+  DWORD written = 0;
+  if (WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+      written == bytes.size() && RenameByHandle(file.Get(), path, true)) {
+    return;
+  }
+  FILE_DISPOSITION_INFO disposition = {TRUE};
+  SetFileInformationByHandle(file.Get(), FileDispositionInfo, &disposition, sizeof disposition);
+}
+
 // After a run that did not fail: the documents are kept for the next step, or deleted once
 // they are used up.
 void StoreOrDeleteDocuments(const ReleaseJob& job, const Documents& documents, const AddonWorkResult& work, int result) {
@@ -312,14 +331,14 @@ void StoreOrDeleteDocuments(const ReleaseJob& job, const Documents& documents, c
     if (IsApplyStep(job.step) || (result == 0 && job.step != L"get")) {
       DeleteFileW(job.updateJson.c_str());
     } else if (job.fresh && documents.release) {
-      StoreFile(job.updateJson, AsciiBytes(WriteRelease(*documents.release)));
+      StoreDocument(job.updateJson, AsciiBytes(WriteRelease(*documents.release)));
     }
   }
   if (job.addonRun && work.addonsJson) {
     if (IsApplyStep(job.step)) {
       DeleteFileW(job.addonsJson.c_str());
     } else if (job.fresh) {
-      StoreFile(job.addonsJson, *work.addonsJson);
+      StoreDocument(job.addonsJson, *work.addonsJson);
     }
   }
 }

@@ -104,8 +104,8 @@ constexpr wchar_t kUndoneText[] = L"Failed to install update files - previous fi
 constexpr wchar_t kNotUndoneText[] = L"Failed to install update files - the next run restores the previous files";
 
 bool StageFiles(const std::wstring& fromFolder, SFileMap& files, HeldFiles& held) {
-  const std::wstring secureFolder = SecureFolder();
-  return EnsureSecureFolder(secureFolder) && SecureAndHold(fromFolder, secureFolder, files, held);
+  const std::wstring secureFolder = ClaimSecureFolder(SecureFolder());
+  return !secureFolder.empty() && SecureAndHold(fromFolder, secureFolder, files, held);
 }
 
 // A name for this apply's kept files that no earlier apply used: the time and the process id.
