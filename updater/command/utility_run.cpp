@@ -21,7 +21,12 @@ RunSettings ReadRunSettings(Options options) {
   facts.secureFolder = run.secureFolder;
   if (facts.option.empty()) {
     facts.localSystem = RunsAsLocalSystem();
-    facts.elevated = RunsElevated();
+    // Only the release and addon operations read back, in a later step, what they stored
+    // there, and install it: a "download" leaves its file where its user expects it.
+    const Operation operation = run.options.operation;
+    const bool releaseOperation = operation == Operation::Update || operation == Operation::Upgrade ||
+                                  operation == Operation::Install || operation == Operation::Modify;
+    facts.elevated = releaseOperation && RunsElevated();
     facts.systemTempShared = !IsPrivateFolder(facts.systemTemp.substr(0, facts.systemTemp.find_last_not_of(L'\\') + 1));
   }
   const TempFolderChoice temp = ChooseTempFolder(facts);

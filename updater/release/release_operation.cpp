@@ -233,12 +233,8 @@ StoppedService StopServiceForApply(const RunSettings& run, const ReleaseJob& job
   return StoppedService(drvCtl);
 }
 
-// The lock is taken once the documents are had and checked: asking the server and reading
-// the stored documents touch nothing of the platform, and a run that ends there (no update,
-// a bad signature) need not wait. From here on every stage reads or changes the platform's
-// folder, or the documents and downloads an apply works from: a "get" step too, whose addon
-// document is read against the installed files and whose stored documents the next steps use.
-// False, with its line printed, when this run may not go on.
+// False, with its line printed, when this run may not go on: it then reads and changes
+// nothing of the platform.
 bool RunLockTaken(const HeldRunLock& lock) {
   switch (lock.state) {
     case RunLockState::Taken:
@@ -345,16 +341,21 @@ void StoreOrDeleteDocuments(const ReleaseJob& job, const Documents& documents, c
 
 }  // namespace
 
-// The stages in order: the documents, their check, the machine-wide lock, then (with the service stopped for an apply
-// with "/restart", and started again on every way out) the undoing of an unfinished earlier
-// apply, the release's scan, download, staging and install, the addon work; last the agent
-// opened and the documents kept or deleted.
+// The stages in order: the documents, their check, the machine-wide lock, then (with the
+// service stopped for an apply with "/restart", and started again on every way out) the
+// undoing of an unfinished earlier apply, the release's scan, download, staging and install,
+// the addon work; last the agent opened and the documents kept or deleted.
 int RunReleaseOperation(const RunSettings& run) {
   const ReleaseJob job = ReadReleaseJob(run);
   Documents documents;
   if (const std::optional<int> ended = GetDocuments(run, job, documents)) return *ended;
   if (const std::optional<int> ended = VerifyDocuments(documents)) return *ended;
-  // Held to the end of the run, after the service is started again and the documents kept.
+  // Taken once the documents are had and checked: asking the server and reading the stored
+  // documents touch nothing of the platform, and a run that ends there need not wait. Every
+  // stage from here on reads or changes the platform's folder, or the documents and downloads
+  // an apply works from: a "get" step too, whose addon document is read against the installed
+  // files and whose documents the next steps use. Held to the end of the run, after the
+  // service is started again and the documents are kept.
   const HeldRunLock lock = TakeRunLock(kRunLockName, RunLockWaitMs());
   if (!RunLockTaken(lock)) return ResultOf(ExitCode::RunLockNotTaken);
   int result = 0;

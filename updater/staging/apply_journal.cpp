@@ -182,10 +182,9 @@ bool DeleteApplyJournal(const std::wstring& applyFolder) {
 
 UniqueHandle StartMoveRecord(const std::wstring& applyFolder) {
   const std::wstring path = applyFolder + L"\\" + kMoveRecordName;
-  // Written through: a record is on the disk before the move it announces is made.
+  // Each record is flushed to the disk (RecordMove) before the move it announces is made.
   return FileHandle(CreateFileW(path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH | FILE_FLAG_OPEN_REPARSE_POINT,
-                                nullptr));
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
 }
 
 bool RecordMove(HANDLE moveRecord, ApplyJournal& journal, ApplyMove move) {

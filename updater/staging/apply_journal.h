@@ -3,7 +3,7 @@
 // secure folder inside the platform's install folder, so on the same volume as every file it
 // keeps) names every file the apply replaces or adds and every folder it makes. Each file
 // that is replaced is first renamed into the apply folder, then its new copy renamed into its
-// place. Every move is recorded (journal.moves, written through) before it is made, so the
+// place. Every move is recorded (journal.moves, flushed to the disk) before it is made, so the
 // undo touches exactly the files the apply moved: never one it did not reach, nor one that
 // somebody else put in a place it was to fill. Deleting the journal is the moment the apply
 // counts as done; until then a failure, or the next run after a process that ended in the
@@ -85,7 +85,7 @@ bool DeleteApplyJournal(const std::wstring& applyFolder);
 // Starts the move record of a logged journal: an empty journal.moves, made before the journal
 // is stored and held open for appending. Empty when it could not be made.
 UniqueHandle StartMoveRecord(const std::wstring& applyFolder);
-// Records a move before it is made: its line written through to the disk, and the move added
+// Records a move before it is made: its line flushed to the disk, and the move added
 // to the journal. False when it could not be recorded: the move must not be made then.
 bool RecordMove(HANDLE moveRecord, ApplyJournal& journal, ApplyMove move);
 // Deletes what the apply folder holds, and the folder when it is empty then. A journal that

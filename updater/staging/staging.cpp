@@ -292,8 +292,8 @@ int InstallStaged(const std::wstring& installFolder, const std::wstring& targetF
     if (!part.empty()) CreateSubfolders(installFolder, part.substr(1));
     const std::wstring target = targetFolder + L"\\" + path;
     CheckedFile checked = std::move(held[path]);
-    const bool installed =
-        InstallEntry(journal, i, moveRecord.Get(), target, applyFolder + L"\\" + journal.entries[i].aside, checked, moves);
+    const std::wstring aside = applyFolder + L"\\" + journal.entries[i].aside;
+    const bool installed = InstallEntry(journal, i, moveRecord.Get(), target, aside, checked, moves);
     checked.file.Reset();
     if (!installed) {
       Print(L" FAILED");
@@ -313,7 +313,9 @@ int InstallStaged(const std::wstring& installFolder, const std::wstring& targetF
     OnApplyMove(++moves);
   }
   // The apply is done once its journal is gone; until then the next run would undo it.
-  if (!DeleteApplyJournal(applyFolder)) return UndoFailedApply(journal, installFolder, applyFolder, std::move(moveRecord));
+  if (!DeleteApplyJournal(applyFolder)) {
+    return UndoFailedApply(journal, installFolder, applyFolder, std::move(moveRecord));
+  }
   moveRecord.Reset();
   ClearApplyFolder(applyFolder);
   return static_cast<int>(paths.size());

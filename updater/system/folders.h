@@ -29,8 +29,8 @@ struct TempFolderFacts {
   // Users other than SYSTEM, the Administrators and the process's own may write into the
   // system's temporary folder (or it could not be judged).
   bool systemTempShared = false;
-  // The process runs with raised rights (elevated): its user's temporary folder is written by
-  // the same user's programs that run without them.
+  // A release or addon run with raised rights (elevated): its user's temporary folder is
+  // written by the same user's programs that run without them.
   bool elevated = false;
 };
 struct TempFolderChoice {

@@ -18,10 +18,7 @@ HeldRunLock TakeRunLock(const std::wstring& name, DWORD waitMs) {
   lock.mutex.Reset(CreateMutexExW(&attributes, name.c_str(), 0, SYNCHRONIZE | MUTEX_MODIFY_STATE));
   if (!lock.mutex) return lock;
   switch (WaitForSingleObject(lock.mutex.Get(), waitMs)) {
-    case WAIT_ABANDONED:
-      lock.abandoned = true;
-      lock.state = RunLockState::Taken;
-      break;
+    case WAIT_ABANDONED:  // the run before ended without letting it go (a crash, a kill)
     case WAIT_OBJECT_0:
       lock.state = RunLockState::Taken;
       break;

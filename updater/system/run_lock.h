@@ -37,11 +37,10 @@ enum class RunLockState {
 struct HeldRunLock {
   UniqueHandle mutex;
   RunLockState state = RunLockState::Refused;
-  bool abandoned = false;  // the run before ended without letting it go (crash or kill)
 
   HeldRunLock() = default;
   HeldRunLock(HeldRunLock&& other) noexcept
-      : mutex(std::move(other.mutex)), state(other.state), abandoned(other.abandoned) {
+      : mutex(std::move(other.mutex)), state(other.state) {
     other.state = RunLockState::Refused;  // the lock goes with the handle
   }
   HeldRunLock(const HeldRunLock&) = delete;
