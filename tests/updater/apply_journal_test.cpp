@@ -197,44 +197,6 @@ TEST(RecoverInterruptedApply, PutsBackEveryKeptFileAndRemovesWhatWasAdded) {
   EXPECT_EQ(freshen::RecoverInterruptedApply(s.install), Recovery::Nothing);
 }
 
-TEST(RecoverInterruptedApply, WhatItCannotUndoStaysForTheNextRun) {
-  struct Case {
-    const char* why;
-    bool storeJournal;          // a whole journal (else a cut one)
-    bool holdNewFile;           // a program holds the new kept.dll without sharing its deletion
-    Recovery first;
-    std::string keptAfterFirst;
-  };
-  const Case cases[] = {
-      {"a file that cannot be replaced yet", true, true, Recovery::Failed, "new kept"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.why);
-    Interrupted s;
-    if (c.storeJournal) {
-      ASSERT_TRUE(freshen::StoreApplyJournal(s.applyFolder, s.journal));
-    } else {
-      ASSERT_TRUE(WriteBytes(s.applyFolder + L"\\journal.json", freshen::WriteApplyJournal(s.journal).substr(0, 40)));
-    }
-    {
-      const UniqueFile held(c.holdNewFile ? CreateFileW((s.install + L"\\kept.dll").c_str(), GENERIC_READ,
-                                                        FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)
-                                          : INVALID_HANDLE_VALUE);
-      EXPECT_EQ(freshen::RecoverInterruptedApply(s.install), c.first);
-    }
-    EXPECT_EQ(ReadBytes(s.install + L"\\kept.dll"), c.keptAfterFirst);
-    // The kept file and the journal are still there for the next run.
-    EXPECT_EQ(ReadBytes(s.applyFolder + L"\\7-1\\0"), "old kept");
-    EXPECT_TRUE(Exists(s.applyFolder + L"\\journal.json"));
-    if (c.storeJournal) {
-      // Nothing holds the file any more: the next run puts it back.
-      EXPECT_EQ(freshen::RecoverInterruptedApply(s.install), Recovery::Restored);
-      EXPECT_EQ(ReadBytes(s.install + L"\\kept.dll"), "old kept");
-      EXPECT_FALSE(Exists(s.applyFolder));
-    }
-  }
-}
-
 // Logged: the journal of Interrupted with the moves its apply recorded. kept.dll was kept aside
 // and replaced, added.dll and made\deeper\new.dll were added; untouched.dll and never.dll were
 // not reached.
@@ -251,6 +213,44 @@ bool StoreLogged(const Interrupted& s, const std::vector<ApplyMove>& moves) {
     if (!freshen::RecordMove(record.Get(), journal, move)) return false;
   }
   return journal.moves.size() == moves.size();
+}
+
+TEST(RecoverInterruptedApply, WhatItCannotUndoStaysForTheNextRun) {
+  // A program holds the new kept.dll without sharing its deletion: the kept file cannot come
+  // back yet, and a second try (nothing holds it then) finishes the undo.
+  struct Case {
+    const char* why;
+    bool logged;
+  };
+  const Case cases[] = {
+      {"a journal of an earlier version, undone from what the files show", false},
+      {"a journal with its moves recorded", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Interrupted s;
+    if (c.logged) {
+      ASSERT_TRUE(StoreLogged(s, InterruptedMoves()));
+    } else {
+      ASSERT_TRUE(freshen::StoreApplyJournal(s.applyFolder, s.journal));
+    }
+    {
+      const UniqueFile held(CreateFileW((s.install + L"\\kept.dll").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                        OPEN_EXISTING, 0, nullptr));
+      ASSERT_NE(held.Get(), INVALID_HANDLE_VALUE);
+      EXPECT_EQ(freshen::RecoverInterruptedApply(s.install), Recovery::Failed);
+    }
+    EXPECT_EQ(ReadBytes(s.install + L"\\kept.dll"), "new kept");
+    // The kept file and the journal are still there for the next run.
+    EXPECT_EQ(ReadBytes(s.applyFolder + L"\\7-1\\0"), "old kept");
+    EXPECT_TRUE(Exists(s.applyFolder + L"\\journal.json"));
+    // Nothing holds the file any more: the next run puts it back.
+    EXPECT_EQ(freshen::RecoverInterruptedApply(s.install), Recovery::Restored);
+    EXPECT_EQ(ReadBytes(s.install + L"\\kept.dll"), "old kept");
+    EXPECT_EQ(ReadBytes(s.install + L"\\untouched.dll"), "old untouched");
+    EXPECT_FALSE(Exists(s.install + L"\\added.dll"));
+    EXPECT_FALSE(Exists(s.applyFolder));
+  }
 }
 
 TEST(RecoverInterruptedApply, UndoesExactlyTheMovesTheApplyRecorded) {
