@@ -10,8 +10,9 @@
 //     permissions of its folder.
 //     An apply must be all or nothing, so the floor does the steps that make it so, plainly:
 //     before the first rename a journal naming every file is written, flushed and renamed into
-//     place in a folder TARGET\floor-apply; each file that is replaced is first renamed into
-//     that folder; at the end the journal, the kept files and the folder are deleted.
+//     place in a folder TARGET\floor-apply; every rename is first recorded by a line appended
+//     to a record file there and flushed; each file that is replaced is first renamed into
+//     that folder; at the end the journal, the record, the kept files and the folder are deleted.
 //
 // It prints the seconds the steps took (its own start and the reading of its arguments left
 // out), the number of files it handled and the processor time its threads spent on the steps;
@@ -180,9 +181,21 @@ int Apply(const std::wstring& from, const std::wstring& secure, const std::wstri
   for (size_t i = 0; ok && i < names.size(); ++i) ok = work.digests[i] == hashes[i];
   const std::wstring applyFolder = target + L"\\floor-apply";
   const std::wstring journal = applyFolder + L"\\journal.txt";
+  const std::wstring recordPath = applyFolder + L"\\moves.txt";
   std::vector<bool> existed(names.size());
+  HANDLE record = INVALID_HANDLE_VALUE;
+  // One line per rename, flushed before the rename is made.
+  const auto recordMove = [&](const char* kind, size_t i) {
+    const std::string line = std::string(kind) + " " + std::to_string(i) + "\n";
+    DWORD written = 0;
+    return WriteFile(record, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) &&
+           FlushFileBuffers(record);
+  };
   if (ok) {
     CreateDirectoryW(applyFolder.c_str(), nullptr);
+    record = CreateFileW(recordPath.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+    ok = record != INVALID_HANDLE_VALUE;
     std::string text;
     for (size_t i = 0; i < names.size(); ++i) {
       existed[i] = GetFileAttributesW((target + L"\\" + names[i]).c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -191,7 +204,8 @@ int Apply(const std::wstring& from, const std::wstring& secure, const std::wstri
     const std::wstring draft = applyFolder + L"\\journal.new";
     const HANDLE file = CreateFileW(draft.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     DWORD written = 0;
-    ok = file != INVALID_HANDLE_VALUE && WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+    ok = ok && file != INVALID_HANDLE_VALUE &&
+         WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
          FlushFileBuffers(file);
     if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
     ok = ok && MoveFileExW(draft.c_str(), journal.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
@@ -200,7 +214,8 @@ int Apply(const std::wstring& from, const std::wstring& secure, const std::wstri
   for (size_t i = 0; ok && i < names.size(); ++i) {
     const std::wstring installedPath = target + L"\\" + names[i];
     const std::wstring aside = applyFolder + L"\\" + std::to_wstring(i);
-    if ((existed[i] && !MoveFileExW(installedPath.c_str(), aside.c_str(), 0)) ||
+    if ((existed[i] && (!recordMove("aside", i) || !MoveFileExW(installedPath.c_str(), aside.c_str(), 0))) ||
+        !recordMove("install", i) ||
         !MoveFileExW(work.copies[i].c_str(), installedPath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) {
       ok = false;
       break;
@@ -213,8 +228,10 @@ int Apply(const std::wstring& from, const std::wstring& secure, const std::wstri
                           nullptr, nullptr, acl, nullptr);
     ++installed;
   }
+  if (record != INVALID_HANDLE_VALUE) CloseHandle(record);
   if (ok) {
     ok = DeleteFileW(journal.c_str()) != FALSE;
+    DeleteFileW(recordPath.c_str());
     for (size_t i = 0; i < names.size(); ++i) {
       if (existed[i]) DeleteFileW((applyFolder + L"\\" + std::to_wstring(i)).c_str());
     }

@@ -44,6 +44,9 @@ enum class ExitCode : int {
   AddonInstallerFailed = -14,
   // A recorded file of an addon could not be deleted and is still there.
   AddonFileNotDeleted = -15,
+  // Another run held the machine-wide lock for the whole wait, or the lock could not be
+  // made or opened: this run read and changed nothing of the platform.
+  RunLockNotTaken = -16,
 };
 
 // The code as the run's result value.

@@ -27,6 +27,13 @@ TEST(TempFolderChoice, TheDefaultIsKeptOnlyWhereNobodyElseCanSteerIt) {
       {"as SYSTEM, even with a temporary folder that looks private",
        {L"", L"C:\\Windows\\SystemTemp\\", secure, true, false},
        {secured, true}},
+      {"regression: an elevated run kept its downloads and documents in its user's own temporary "
+       "folder, which that user's programs without raised rights write into",
+       {L"", userTemp, secure, false, false, true},
+       {secured, true}},
+      {"an elevated run given a folder with /temp: uses it as given",
+       {L"D:\\updates", userTemp, secure, false, false, true},
+       {L"D:\\updates", false}},
       {"a temporary folder that other users may write into",
        {L"", L"C:\\Temp\\", secure, false, true},
        {secured, true}},

@@ -209,9 +209,12 @@ TEST_F(PlatformUpdate, AsSystemInSteps) {
   EXPECT_FALSE(release_testing::Exists(kSecuredTemp + L"\\update.json"));
 }
 
-TEST_F(PlatformUpdate, AsSystemNeverWritesThroughALinkPlacedFirst) {
+// Each case on a freshly installed platform: the update goes on in every one.
+class PlatformUpdateWithALinkPlacedFirst : public PlatformUpdate, public testing::WithParamInterface<int> {};
+
+TEST_P(PlatformUpdateWithALinkPlacedFirst, AsSystemNeverWritesThroughIt) {
   // An ordinary user may create entries in the Windows folder's Temp before the run: a link
-  // there where the run's folders go must never take its writes elsewhere.
+  // there where the run's folders go must never take its writes elsewhere, nor stop the update.
   const struct {
     const char* why;
     std::wstring folder;
@@ -219,30 +222,29 @@ TEST_F(PlatformUpdate, AsSystemNeverWritesThroughALinkPlacedFirst) {
       {"regression: the default temp folder, which was also the staging folder", freshen::SecureFolder()},
       {"the secured folder for downloads and stored documents", kSecuredTemp},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.why);
-    testing_support::ScratchFolder scratch;
-    const std::wstring target = scratch / L"target";
-    ASSERT_TRUE(CreateDirectoryW(target.c_str(), nullptr));
-    testing_support::RemoveTree(c.folder);
-    ASSERT_TRUE(testing_support::MakeUnixLink(target, c.folder));
-    const RunResult run = RunAsSystem(L"/channel:stable");
-    // On Windows the link is moved aside and the update goes on; Wine cannot move a Unix link
-    // as itself, so there the run stops before anything is written.
-    if (run.exitCode != 2) {
-      EXPECT_EQ(run.exitCode, ResultOf(ExitCode::FilesNotSecured)) << run.output;
-      EXPECT_NE(run.output.find("Failed to secure update files - possible tampering detected"), std::string::npos)
-          << run.output;
-    }
-    WIN32_FIND_DATAW data = {};
-    const UniqueFind find(FindFirstFileW((target + L"\\*").c_str(), &data));
-    ASSERT_TRUE(find);
-    std::vector<std::wstring> entries;
-    do entries.push_back(data.cFileName);
-    while (FindNextFileW(find.Get(), &data));
-    EXPECT_EQ(entries, (std::vector<std::wstring>{L".", L".."}));
-    EXPECT_TRUE(testing_support::RemoveUnixLink(c.folder));
-  }
+  const auto& c = cases[GetParam()];
+  SCOPED_TRACE(c.why);
+  testing_support::ScratchFolder scratch;
+  const std::wstring target = scratch / L"target";
+  ASSERT_TRUE(CreateDirectoryW(target.c_str(), nullptr));
+  testing_support::RemoveTree(c.folder);
+  ASSERT_TRUE(testing_support::MakeUnixLink(target, c.folder));
+  const RunResult run = RunAsSystem(L"/channel:stable");
+  // On Windows the link is moved aside. Wine cannot move a Unix link as itself: there the run
+  // works in a fresh folder of its own beside it. Regression: that stopped every update (-10).
+  EXPECT_EQ(run.exitCode, 2) << run.output;
+  EXPECT_EQ(ReadBytes(kFolder + L"\\ClstSvc.exe"), ReleaseFile(L"platform", L"ClstSvc.exe"));
+  EXPECT_EQ(ReadBytes(kFolder + L"\\Contents1.txt"), ReleaseFile(L"platform", L"Contents1.txt"));
+  WIN32_FIND_DATAW data = {};
+  const UniqueFind find(FindFirstFileW((target + L"\\*").c_str(), &data));
+  ASSERT_TRUE(find);
+  std::vector<std::wstring> entries;
+  do entries.push_back(data.cFileName);
+  while (FindNextFileW(find.Get(), &data));
+  EXPECT_EQ(entries, (std::vector<std::wstring>{L".", L".."}));
+  EXPECT_TRUE(testing_support::RemoveUnixLink(c.folder));
 }
+
+INSTANTIATE_TEST_SUITE_P(Folders, PlatformUpdateWithALinkPlacedFirst, testing::Values(0, 1));
 
 }  // namespace

@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <sddl.h>
+
+#include <atomic>
+#include <thread>
 
 #include "shared/handles.h"
 #include "tests/support/scratch.h"
+#include "tests/support/unix_link.h"
 #include "tests/updater/freshen_test_support.h"
 #include "tests/updater/release_test_support.h"
 #include "updater/crypto/hash.h"
@@ -14,9 +19,11 @@
 #include "updater/documents/update_query.h"
 #include "updater/exit_code.h"
 #include "updater/staging/apply_journal.h"
+#include "updater/staging/secure_folder.h"
 #include "updater/staging/staging.h"
 #include "updater/system/folders.h"
 #include "updater/system/programs.h"
+#include "updater/system/run_lock.h"
 #include "updater/system/system_info.h"
 
 using namespace shared;
@@ -640,11 +647,201 @@ TEST(ReleaseRun, AnApplyThatCannotReplaceAFileChangesNothingAndCanBeTriedAgain) 
   EXPECT_FALSE(Exists(freshen::ApplyFolderOf(s.install)));
 }
 
+// Freshen.exe built to end itself or pause after so many file moves of its apply, and to wait
+// for the run lock as long as FRESHEN_TEST_LOCK_WAIT_MS says (freshen_crash_hook.cpp).
+std::wstring TestBuildExe() { return freshen_testing::BuildFolder() + L"\\tests\\freshen-crash-after-moves.exe"; }
+
+RunResult RunTestBuild(const RunFolders& s, const std::wstring& arguments, unsigned long timeoutMs = 60000) {
+  return RunCaptured(L"\"" + TestBuildExe() + L"\" update " + s.software + L" " + arguments + L" /path:" + s.install +
+                         L" /temp:" + s.temp + L" /embedded",
+                     timeoutMs);
+}
+
+// Every file of the basic release that an apply installs holds the release's bytes.
+bool AllNew(const RunFolders& s) {
+  for (const std::wstring& file : kBasicFiles) {
+    if (file == L"Freshen.exe") continue;
+    if (ReadBytes(s.install + L"\\" + file) != ReleaseFile(L"basic", file)) return false;
+  }
+  return true;
+}
+
+TEST(ReleaseRun, TwoRunsAtOnceLeaveEveryFileNewOrEveryFileOld) {
+  // Regression: scans started while an apply was moving files "restored" the live apply; the
+  // apply then installed over the restored files, and the platform was left part new, part
+  // old, part gone, with exit codes that said otherwise.
+  RunFolders s;
+  ASSERT_TRUE(Publish(s.software, L"basic"));
+  s.InstallOldFiles();
+  const auto before = release_testing::Tree(s.install);
+  ASSERT_EQ(s.Run(L"/channel:stable /step:get").exitCode, 0);
+
+  const std::wstring events = UniqueName(L"FreshenPause");
+  const UniqueHandle paused(CreateEventW(nullptr, TRUE, FALSE, (events + L"-paused").c_str()));
+  const UniqueHandle resume(CreateEventW(nullptr, TRUE, FALSE, (events + L"-resume").c_str()));
+  ASSERT_TRUE(paused && resume);
+  SetEnvironmentVariableW(L"FRESHEN_TEST_PAUSE_AFTER_MOVES", L"1");
+  SetEnvironmentVariableW(L"FRESHEN_TEST_PAUSE_EVENTS", events.c_str());
+  RunResult apply;
+  std::thread applying([&] { apply = RunTestBuild(s, L"/step:apply", 180000); });
+  const bool halfWay = WaitForSingleObject(paused.Get(), 60000) == WAIT_OBJECT_0;
+  SetEnvironmentVariableW(L"FRESHEN_TEST_PAUSE_AFTER_MOVES", nullptr);
+  SetEnvironmentVariableW(L"FRESHEN_TEST_PAUSE_EVENTS", nullptr);
+
+  // Scans started while the apply is half way (its first file kept aside, not yet replaced).
+  RunResult scans[2];
+  std::atomic<int> scansDone = 0;
+  std::vector<std::thread> scanning;
+  if (halfWay) {
+    for (RunResult& scan : scans) {
+      scanning.emplace_back([&] {
+        scan = s.Run(L"/step:scan");
+        ++scansDone;
+      });
+    }
+    // Time enough for them to do harm, if they could.
+    for (int i = 0; i < 100 && scansDone < 2; ++i) Sleep(100);
+  }
+  SetEvent(resume.Get());
+  applying.join();
+  for (std::thread& scan : scanning) scan.join();
+  ASSERT_TRUE(halfWay) << apply.output;
+
+  const bool allNew = AllNew(s);
+  const bool allOld = release_testing::Tree(s.install) == before;
+  EXPECT_TRUE(allNew || allOld);
+  // Each run tells what it did: the apply installed its ten files (or failed and put every
+  // file back), and each scan counts what differs from the release in what it found.
+  EXPECT_EQ(apply.exitCode, allNew ? 10 : ResultOf(ExitCode::ApplyFailed)) << apply.output;
+  for (const RunResult& scan : scans) {
+    EXPECT_EQ(scan.output, "");
+    EXPECT_EQ(scan.exitCode, allNew ? 1 : 11);  // Freshen.exe is never installed
+  }
+  EXPECT_FALSE(Exists(freshen::ApplyFolderOf(s.install)));
+}
+
+TEST(ReleaseRun, ARunThatCannotHaveTheLockEndsWithoutTouchingThePlatform) {
+  // Regression: a second run went to work beside the first, whatever the first was doing.
+  struct Case {
+    const char* why;
+    bool squat;               // the lock's name is an object whose list leaves the runs out
+    const wchar_t* waitMs;    // the test build's wait for the lock
+    std::string output;
+  };
+  const Case cases[] = {
+      {"another run holds the lock for the whole wait", false, L"1500",
+       "Another update is still running - nothing was changed, try again later\r\n"},
+      {"the name was taken first by an object the run may not open: it ends at once", true, L"600000",
+       "Failed to take the update lock - nothing was changed\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    RunFolders s;
+    ASSERT_TRUE(Publish(s.software, L"basic"));
+    s.InstallOldFiles();
+    const auto before = release_testing::Tree(s.install);
+    ASSERT_EQ(s.Run(L"/channel:stable /step:get").exitCode, 0);
+    {
+      // Owner: the Administrators; nobody may open it (not even to wait on it).
+      PSECURITY_DESCRIPTOR raw = nullptr;
+      ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"O:BAD:P", SDDL_REVISION_1, &raw, nullptr));
+      SECURITY_ATTRIBUTES squatting = {sizeof squatting, raw, FALSE};
+      const UniqueHandle squat(c.squat ? CreateMutexW(&squatting, FALSE, freshen::kRunLockName) : nullptr);
+      LocalFree(raw);
+      const freshen::HeldRunLock held =
+          c.squat ? freshen::HeldRunLock{} : freshen::TakeRunLock(freshen::kRunLockName, 0);
+      ASSERT_TRUE(c.squat ? static_cast<bool>(squat) : held.state == freshen::RunLockState::Taken);
+      SetEnvironmentVariableW(L"FRESHEN_TEST_LOCK_WAIT_MS", c.waitMs);
+      const RunResult run = RunTestBuild(s, L"/step:apply", 120000);
+      SetEnvironmentVariableW(L"FRESHEN_TEST_LOCK_WAIT_MS", nullptr);
+      EXPECT_EQ(run.output, c.output);
+      EXPECT_EQ(run.exitCode, ResultOf(ExitCode::RunLockNotTaken));
+    }
+    EXPECT_EQ(release_testing::Tree(s.install), before);
+    EXPECT_FALSE(Exists(freshen::ApplyFolderOf(s.install)));
+    // The stored document stays for the next try, which finds the lock free.
+    EXPECT_TRUE(Exists(s.temp + L"\\update.json"));
+    const RunResult retry = s.Run(L"/step:apply");
+    EXPECT_EQ(retry.exitCode, 10) << retry.output;
+    EXPECT_TRUE(AllNew(s));
+  }
+}
+
+TEST(ReleaseRun, ARunWaitsForTheLockAndWorksOnceItIsFree) {
+  RunFolders s;
+  ASSERT_TRUE(Publish(s.software, L"basic"));
+  s.InstallOldFiles();
+  ASSERT_EQ(s.Run(L"/channel:stable /step:get").exitCode, 0);
+  std::atomic<bool> done = false;
+  RunResult scan;
+  std::thread scanning;
+  {
+    const freshen::HeldRunLock held = freshen::TakeRunLock(freshen::kRunLockName, 0);
+    ASSERT_EQ(held.state, freshen::RunLockState::Taken);
+    scanning = std::thread([&] {
+      scan = s.Run(L"/step:scan");
+      done = true;
+    });
+    Sleep(3000);
+    EXPECT_FALSE(done);  // still waiting
+  }  // the lock is let go here
+  scanning.join();
+  EXPECT_EQ(scan.output, "");
+  EXPECT_EQ(scan.exitCode, 11);
+}
+
+TEST(ReleaseRun, AJournalThatCannotBeReadIsKeptAsideAndTheRunGoesOn) {
+  // Regression: a journal that could not be read ended this run and every later one with -9
+  // ("Failed to restore the previous files of an unfinished update").
+  RunFolders s;
+  ASSERT_TRUE(Publish(s.software, L"basic"));
+  s.InstallOldFiles();
+  ASSERT_EQ(s.Run(L"/channel:stable /step:get").exitCode, 0);
+  const std::wstring applyFolder = freshen::ApplyFolderOf(s.install);
+  ASSERT_TRUE(freshen::EnsureSecureFolder(applyFolder));
+  ASSERT_TRUE(WriteBytes(applyFolder + L"\\journal.json", R"({"entries":[{"target":"changed.dll","aside)"));
+
+  const RunResult scan = s.Run(L"/step:scan");
+  const std::string head = "The journal of an unfinished update could not be read - kept as " +
+                           release_testing::Narrow(applyFolder) + "\\journal.corrupt-";
+  EXPECT_EQ(scan.output.substr(0, head.size()), head) << scan.output;
+  EXPECT_NE(scan.output.find(", the installed files are compared afresh\r\n"), std::string::npos) << scan.output;
+  EXPECT_EQ(scan.exitCode, 11);
+  EXPECT_FALSE(Exists(applyFolder + L"\\journal.json"));
+
+  const RunResult apply = s.Run(L"/step:apply");
+  EXPECT_EQ(apply.exitCode, 10) << apply.output;
+  EXPECT_TRUE(AllNew(s));
+  // The unreadable journal stays for whoever looks into it; nothing else of the apply does.
+  std::vector<std::wstring> left;
+  for (const auto& [path, bytes] : release_testing::Tree(applyFolder)) left.push_back(path);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].rfind(L"journal.corrupt-", 0), 0u);
+}
+
+TEST(ReleaseRun, StoredDocumentsReplaceALinkAtTheirNameNeverWriteThroughIt) {
+  // Regression: update.json was opened and overwritten through whatever link lay at its name,
+  // so a run wrote the release over a file of the link's choosing.
+  RunFolders s;
+  ASSERT_TRUE(Publish(s.software, L"basic"));
+  CreateDirectoryW(s.temp.c_str(), nullptr);
+  const std::wstring elsewhere = s.scratch / L"elsewhere.txt";
+  ASSERT_TRUE(WriteBytes(elsewhere, "not the run's"));
+  ASSERT_TRUE(testing_support::MakeUnixLink(elsewhere, s.temp + L"\\update.json"));
+  ASSERT_EQ(s.Run(L"/channel:stable /step:get").exitCode, 0);
+  EXPECT_EQ(ReadBytes(elsewhere), "not the run's");
+  const std::optional<freshen::JsonValue> stored = freshen::ParseJson(ReadBytes(s.temp + L"\\update.json"));
+  ASSERT_TRUE(stored && freshen::ReadRelease(*stored));
+  EXPECT_FALSE(Exists(s.temp + L"\\update.json.new"));
+  // The next step reads what was stored.
+  EXPECT_EQ(s.Run(L"/step:scan").exitCode, 12);
+}
+
 TEST(ReleaseRun, AnApplyEndedBetweenTwoMovesIsUndoneByTheNextRun) {
   // Freshen.exe built to end itself after so many file moves of its apply, with nothing
   // cleaned up. The basic release over the old files makes twelve moves: case.dll and
   // changed.dll are each kept aside and replaced (two moves), the eight added files one each.
-  const std::wstring crashing = freshen_testing::BuildFolder() + L"\\tests\\freshen-crash-after-moves.exe";
+  const std::wstring crashing = TestBuildExe();
   struct Case {
     const char* why;
     const wchar_t* moves;

@@ -247,6 +247,32 @@ TEST(EnsureSecureFolder, NeverFollowsALinkInTheWay) {
   EXPECT_EQ(entries, 3);  // ".", ".." and planted.dll
 }
 
+TEST(ClaimSecureFolder, TakesAFreshFolderOfItsOwnWhenTheNameIsHeldByAnother) {
+  // Regression: anybody may create entries in the Windows folder's Temp; something at the fixed
+  // name that could not be moved aside (here a file held open without sharing its deletion)
+  // ended every update with "Failed to secure update files".
+  ScratchFolder scratch;
+  const std::wstring good = scratch / L"good";
+  EXPECT_EQ(ClaimSecureFolder(good), good);  // made there
+  EXPECT_EQ(ClaimSecureFolder(good), good);  // and kept
+  EXPECT_TRUE(IsSecure(good));
+
+  const std::wstring taken = scratch / L"taken";
+  ASSERT_TRUE(WriteBytes(taken, "somebody else's"));
+  const UniqueFile held(CreateFileW(taken.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_NE(held.Get(), INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(EnsureSecureFolder(taken));
+  const std::wstring first = ClaimSecureFolder(taken);
+  const std::wstring second = ClaimSecureFolder(taken);
+  for (const std::wstring& fresh : {first, second}) {
+    EXPECT_EQ(fresh.rfind(taken + L"-", 0), 0u) << testing::PrintToString(fresh);
+    EXPECT_EQ(fresh.size(), taken.size() + 17);  // "-" and sixteen random digits
+    EXPECT_TRUE(IsSecure(fresh));
+  }
+  EXPECT_NE(first, second);  // a name nobody could take first is never one used before
+  EXPECT_EQ(ReadBytes(taken), "somebody else's");
+}
+
 TEST(CreateSecureSubfolder, CreatesLevelsButNeverThroughALink) {
   ScratchFolder scratch;
   const std::wstring secure = scratch / L"secure";

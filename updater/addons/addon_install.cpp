@@ -7,6 +7,7 @@
 #include "updater/addons/addon_paths.h"
 #include "updater/addons/addon_platform.h"
 #include "updater/addons/addon_staging.h"
+#include "updater/staging/secure_folder.h"
 #include "updater/documents/json.h"
 #include "updater/exit_code.h"
 #include "updater/staging/apply_journal.h"
@@ -144,13 +145,14 @@ std::wstring InstallerEnvironment(const wchar_t* environment, const std::wstring
 namespace {
 
 int RunInstaller(SAddon& addon, const AddonFolders& folders, const std::wstring& earlierEntry) {
-  const std::wstring staging = MakeStagingFolder(folders.secureFolder, addon.id);
+  const std::wstring secureFolder = ClaimSecureFolder(folders.secureFolder);
+  const std::wstring staging = secureFolder.empty() ? L"" : MakeStagingFolder(secureFolder, addon.id);
   for (auto& [path, file] : addon.files) file.state = FileState::Downloaded;
   std::optional<std::vector<CheckedFile>> checked =
       staging.empty() ? std::nullopt
-                      : StageCheckedFiles(folders.tempFolder + L"\\" + addon.id, folders.secureFolder, addon.id, addon.files);
+                      : StageCheckedFiles(folders.tempFolder + L"\\" + addon.id, secureFolder, addon.id, addon.files);
   if (!checked) {
-    RemoveDirectoryW(folders.secureFolder.c_str());
+    if (!secureFolder.empty()) RemoveDirectoryW(secureFolder.c_str());
     Print(L"Failed to secure addon files - possible tampering detected");
     return ResultOf(ExitCode::AddonInstallerFailed);
   }

@@ -142,10 +142,11 @@ ExitCode RunSetup(const RunSettings& run) {
   if (!name) return ExitCode::FilesNotSecured;
   // The copy runs with the rights of whoever started the utility, often an administrator: it
   // is made and checked only in a folder nobody else can write.
-  if (!EnsureSecureFolder(run.secureFolder)) return ExitCode::FilesNotSecured;
-  const std::wstring copy = run.secureFolder + L"\\" + *name;
+  const std::wstring secureFolder = ClaimSecureFolder(run.secureFolder);
+  if (secureFolder.empty()) return ExitCode::FilesNotSecured;
+  const std::wstring copy = secureFolder + L"\\" + *name;
   if (!CopyFileW(program.c_str(), copy.c_str(), FALSE)) {
-    RemoveDirectoryW(run.secureFolder.c_str());
+    RemoveDirectoryW(secureFolder.c_str());
     return ExitCode::FilesNotSecured;
   }
   // Checked against the signature beside the original, and held from the check until the copy
@@ -159,12 +160,12 @@ ExitCode RunSetup(const RunSettings& run) {
     } else {
       DeleteFileW(copy.c_str());
     }
-    RemoveDirectoryW(run.secureFolder.c_str());
+    RemoveDirectoryW(secureFolder.c_str());
     return ExitCode::BadSignature;
   }
   std::wstring parameters = L"/open_agent";
   if (run.options.embedded) parameters += L" /SILENT";
-  const std::wstring command = SetupCommand(copy, parameters, run.secureFolder);
+  const std::wstring command = SetupCommand(copy, parameters, secureFolder);
   // The shell by its full path in the system folder: a bare name would be looked for beside
   // this program and in the working folder first. It and the setup run in the system folder,
   // not in the folder the utility was started in, where they would find others' programs.
@@ -173,7 +174,7 @@ ExitCode RunSetup(const RunSettings& run) {
   if (!ShellStartInSystemFolder(nullptr, shell, command, shellProcess)) {
     DeleteCheckedFile(checked);
     checked.file.Reset();
-    RemoveDirectoryW(run.secureFolder.c_str());
+    RemoveDirectoryW(secureFolder.c_str());
     return ExitCode::StartFailed;
   }
   if (shellProcess) WaitUntilTheCopyStarts(shellProcess.Get(), copy);

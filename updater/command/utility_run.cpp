@@ -21,6 +21,12 @@ RunSettings ReadRunSettings(Options options) {
   facts.secureFolder = run.secureFolder;
   if (facts.option.empty()) {
     facts.localSystem = RunsAsLocalSystem();
+    // Only the release and addon operations read back, in a later step, what they stored
+    // there, and install it: a "download" leaves its file where its user expects it.
+    const Operation operation = run.options.operation;
+    const bool releaseOperation = operation == Operation::Update || operation == Operation::Upgrade ||
+                                  operation == Operation::Install || operation == Operation::Modify;
+    facts.elevated = releaseOperation && RunsElevated();
     facts.systemTempShared = !IsPrivateFolder(facts.systemTemp.substr(0, facts.systemTemp.find_last_not_of(L'\\') + 1));
   }
   const TempFolderChoice temp = ChooseTempFolder(facts);
@@ -31,7 +37,11 @@ RunSettings ReadRunSettings(Options options) {
   return run;
 }
 
-bool PrepareTempFolder(const RunSettings& run) { return !run.tempFolderSecured || EnsureSecureFolder(run.tempFolder); }
+bool PrepareTempFolder(RunSettings& run) {
+  if (!run.tempFolderSecured) return true;
+  run.tempFolder = ClaimSecureFolder(run.tempFolder);
+  return !run.tempFolder.empty();
+}
 
 bool RefusedAsSystem(const Options& options, bool localSystem) {
   if (options.argumentCount == 0 || !localSystem) return false;
@@ -66,7 +76,7 @@ int RunUtility(const std::wstring& commandLine) {
     Print(L"Operation '" + options.word + L"' is not permitted when running as SYSTEM");
     return ResultOf(ExitCode::Usage);
   }
-  const RunSettings run = ReadRunSettings(std::move(options));
+  RunSettings run = ReadRunSettings(std::move(options));
   switch (run.options.operation) {
     case Operation::Download:
       // Nothing is fetched for a folder that is not fit to take it.

@@ -21,8 +21,10 @@ struct RunSettings {
 RunSettings ReadRunSettings(Options options);
 
 // Makes a secured temp folder fit for use (a folder given or kept as it is needs nothing):
-// false when no such folder could be had, and nothing may be written there.
-bool PrepareTempFolder(const RunSettings& run);
+// false when no such folder could be had, and nothing may be written there. When its fixed
+// name is taken by something that cannot be moved aside, the run's temp folder becomes a
+// fresh one of its own (ClaimSecureFolder).
+bool PrepareTempFolder(RunSettings& run);
 
 // Under the LocalSystem account only the release and addon operations may run: the others
 // fetch, write or start what a caller names.

@@ -13,11 +13,13 @@
 #include "updater/exit_code.h"
 #include "updater/release/scan.h"
 #include "updater/staging/apply_journal.h"
+#include "updater/staging/checked_file.h"
 #include "updater/staging/staging.h"
 #include "updater/system/console.h"
 #include "updater/system/native_file.h"
 #include "updater/system/owner.h"
 #include "updater/system/programs.h"
+#include "updater/system/run_lock.h"
 #include "updater/system/system_info.h"
 #include "updater/transfer/http.h"
 
@@ -231,15 +233,36 @@ StoppedService StopServiceForApply(const RunSettings& run, const ReleaseJob& job
   return StoppedService(drvCtl);
 }
 
+// False, with its line printed, when this run may not go on: it then reads and changes
+// nothing of the platform.
+bool RunLockTaken(const HeldRunLock& lock) {
+  switch (lock.state) {
+    case RunLockState::Taken:
+      return true;
+    case RunLockState::Busy:
+      Print(L"Another update is still running - nothing was changed, try again later");
+      return false;
+    case RunLockState::Refused:
+      break;
+  }
+  Print(L"Failed to take the update lock - nothing was changed");
+  return false;
+}
+
 // An apply that an earlier run left unfinished is undone before anything is compared with the
 // installed files; false when it could not be.
 bool RecoverEarlierApply(const RunSettings& run, const ReleaseJob& job) {
   if (job.step == L"get") return true;
-  switch (RecoverInterruptedApply(run.installFolder)) {
+  std::wstring keptAs;
+  switch (RecoverInterruptedApply(run.installFolder, &keptAs)) {
     case Recovery::Nothing:
       return true;
     case Recovery::Restored:
       Print(L"Restored the previous files of an unfinished update");
+      return true;
+    case Recovery::SetAside:
+      // Nothing was moved back; the scan that follows compares every file afresh.
+      Print(JournalSetAsideText(keptAs));
       return true;
     case Recovery::Failed:
       break;
@@ -279,6 +302,24 @@ void OpenAgent(const RunSettings& run) {
   if (!open.empty()) RunElevated(run.programFolder + L"\\portal.exe", QuoteArgument(L"open_agent:" + open));
 }
 
+// Stores a document for the next step without following a link at its name: the bytes go
+// into a new file beside it, which is then renamed over whatever is there (a link is replaced,
+// never written through). Its outcome is not examined, as with every stored document.
+void StoreDocument(const std::wstring& path, const std::string& bytes) {
+  const std::wstring beside = path + L".new";
+  DeleteFileW(beside.c_str());  // left by a run that ended halfway; a link goes as the link
+  const UniqueHandle file = FileHandle(CreateFileW(beside.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!file) return;
+  DWORD written = 0;
+  if (WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+      written == bytes.size() && RenameByHandle(file.Get(), path, true)) {
+    return;
+  }
+  FILE_DISPOSITION_INFO disposition = {TRUE};
+  SetFileInformationByHandle(file.Get(), FileDispositionInfo, &disposition, sizeof disposition);
+}
+
 // After a run that did not fail: the documents are kept for the next step, or deleted once
 // they are used up.
 void StoreOrDeleteDocuments(const ReleaseJob& job, const Documents& documents, const AddonWorkResult& work, int result) {
@@ -286,29 +327,37 @@ void StoreOrDeleteDocuments(const ReleaseJob& job, const Documents& documents, c
     if (IsApplyStep(job.step) || (result == 0 && job.step != L"get")) {
       DeleteFileW(job.updateJson.c_str());
     } else if (job.fresh && documents.release) {
-      StoreFile(job.updateJson, AsciiBytes(WriteRelease(*documents.release)));
+      StoreDocument(job.updateJson, AsciiBytes(WriteRelease(*documents.release)));
     }
   }
   if (job.addonRun && work.addonsJson) {
     if (IsApplyStep(job.step)) {
       DeleteFileW(job.addonsJson.c_str());
     } else if (job.fresh) {
-      StoreFile(job.addonsJson, *work.addonsJson);
+      StoreDocument(job.addonsJson, *work.addonsJson);
     }
   }
 }
 
 }  // namespace
 
-// The stages in order: the documents, their check, then (with the service stopped for an apply
-// with "/restart", and started again on every way out) the undoing of an unfinished earlier
-// apply, the release's scan, download, staging and install, the addon work; last the agent
-// opened and the documents kept or deleted.
+// The stages in order: the documents, their check, the machine-wide lock, then (with the
+// service stopped for an apply with "/restart", and started again on every way out) the
+// undoing of an unfinished earlier apply, the release's scan, download, staging and install,
+// the addon work; last the agent opened and the documents kept or deleted.
 int RunReleaseOperation(const RunSettings& run) {
   const ReleaseJob job = ReadReleaseJob(run);
   Documents documents;
   if (const std::optional<int> ended = GetDocuments(run, job, documents)) return *ended;
   if (const std::optional<int> ended = VerifyDocuments(documents)) return *ended;
+  // Taken once the documents are had and checked: asking the server and reading the stored
+  // documents touch nothing of the platform, and a run that ends there need not wait. Every
+  // stage from here on reads or changes the platform's folder, or the documents and downloads
+  // an apply works from: a "get" step too, whose addon document is read against the installed
+  // files and whose documents the next steps use. Held to the end of the run, after the
+  // service is started again and the documents are kept.
+  const HeldRunLock lock = TakeRunLock(kRunLockName, RunLockWaitMs());
+  if (!RunLockTaken(lock)) return ResultOf(ExitCode::RunLockNotTaken);
   int result = 0;
   AddonWorkResult work;
   {

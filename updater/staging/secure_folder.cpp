@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include "updater/system/random_name.h"
+
 namespace freshen {
 namespace {
 
@@ -281,6 +283,23 @@ bool EnsureSecureFolder(const std::wstring& path) {
     if (!CreateProtectedFolder(path) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
   }
   return false;
+}
+
+std::wstring ClaimSecureFolder(const std::wstring& path) {
+  if (EnsureSecureFolder(path)) return path;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const std::wstring part = RandomNamePart();
+    if (part.empty()) return {};
+    const std::wstring fresh = path + L"-" + part;
+    if (!CreateProtectedFolder(fresh)) {
+      if (GetLastError() == ERROR_ALREADY_EXISTS) continue;
+      return {};
+    }
+    FolderFacts facts;
+    if (ReadFolderFacts(fresh, facts) && SecureFolderVerdict(facts)) return fresh;
+    return {};
+  }
+  return {};
 }
 
 bool CreateSecureSubfolder(const std::wstring& secureFolder, const std::wstring& relative) {

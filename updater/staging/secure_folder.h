@@ -86,6 +86,16 @@ bool RemoveLinkItself(const std::wstring& path);
 // folder could be had.
 bool EnsureSecureFolder(const std::wstring& path);
 
+// The secure folder to use for a fixed name under the Windows folder's Temp: the fixed name
+// itself when EnsureSecureFolder can have it there. Anybody may create entries in that Temp,
+// so the name may be taken first by something that cannot be moved aside (held open, renamed
+// back at once): then a fresh folder of this run's own is made beside it, the fixed name with
+// "-" and a random part, new (never an existing one) and with the protected access list. Its
+// name cannot be guessed beforehand, and once made only SYSTEM and the Administrators can
+// write into it, rename or delete it: one user can never stop every update. Empty when neither
+// could be had.
+std::wstring ClaimSecureFolder(const std::wstring& path);
+
 // Creates the folders of `relative` (pieces split at backslashes, empty pieces skipped) below
 // a secure folder, one level at a time. An existing level must be a real folder: a link,
 // junction or file there, or a piece that is "." or ".." or holds ":" or "/", makes it fail.

@@ -20,6 +20,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "updater/crypto/hash.h"
@@ -103,8 +104,8 @@ constexpr wchar_t kUndoneText[] = L"Failed to install update files - previous fi
 constexpr wchar_t kNotUndoneText[] = L"Failed to install update files - the next run restores the previous files";
 
 bool StageFiles(const std::wstring& fromFolder, SFileMap& files, HeldFiles& held) {
-  const std::wstring secureFolder = SecureFolder();
-  return EnsureSecureFolder(secureFolder) && SecureAndHold(fromFolder, secureFolder, files, held);
+  const std::wstring secureFolder = ClaimSecureFolder(SecureFolder());
+  return !secureFolder.empty() && SecureAndHold(fromFolder, secureFolder, files, held);
 }
 
 // A name for this apply's kept files that no earlier apply used: the time and the process id.
@@ -199,7 +200,11 @@ void PlanRetired(ApplyJournal& journal, const std::wstring& installFolder, const
   }
 }
 
-int UndoFailedApply(const ApplyJournal& journal, const std::wstring& installFolder, const std::wstring& applyFolder) {
+// The move record goes with the undo: it is closed first, so that the apply folder can be
+// cleared once the journal is gone.
+int UndoFailedApply(const ApplyJournal& journal, const std::wstring& installFolder, const std::wstring& applyFolder,
+                    UniqueHandle moveRecord) {
+  moveRecord.Reset();
   if (UndoApply(journal, installFolder, applyFolder) && DeleteApplyJournal(applyFolder)) {
     ClearApplyFolder(applyFolder);
     Print(kUndoneText);
@@ -211,19 +216,22 @@ int UndoFailedApply(const ApplyJournal& journal, const std::wstring& installFold
 }
 
 // Keeps the file at the target aside, when the plan says one is there, and moves the checked
-// copy into its place.
-bool InstallEntry(const ApplyEntry& entry, const std::wstring& target, const std::wstring& aside, CheckedFile& checked,
-                  int& moves) {
+// copy into its place; each move is recorded before it is made.
+bool InstallEntry(ApplyJournal& journal, size_t index, HANDLE moveRecord, const std::wstring& target,
+                  const std::wstring& aside, CheckedFile& checked, int& moves) {
+  const ApplyEntry& entry = journal.entries[index];
   const DWORD attributes = AttributesOf(target);
   if (entry.existed) {
     // Only a file is kept aside; the rename stays on the volume (no copy), and a program
     // that holds the file without sharing its deletion makes it fail.
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
+    if (!RecordMove(moveRecord, journal, {MoveKind::Aside, index})) return false;
     if (!MoveFileExW(target.c_str(), aside.c_str(), 0)) return false;
     OnApplyMove(++moves);
   } else if (attributes != INVALID_FILE_ATTRIBUTES) {
     return false;  // something appeared there since the plan was made
   }
+  if (!RecordMove(moveRecord, journal, {MoveKind::Install, index})) return false;
   if (!InstallHeld(checked, target)) return false;
   OnApplyMove(++moves);
   return true;
@@ -246,9 +254,17 @@ int InstallStaged(const std::wstring& installFolder, const std::wstring& targetF
   std::wstring prefix = targetFolder.size() > installFolder.size() ? targetFolder.substr(installFolder.size() + 1) : L"";
   while (!prefix.empty() && prefix.back() == L'\\') prefix.pop_back();  // "\plugins\" names the folder "\plugins"
   if (!prefix.empty()) prefix += L"\\";
-  if (RecoverInterruptedApply(installFolder) == Recovery::Failed) {
-    Print(kNotUndoneText);
-    return ResultOf(ExitCode::ApplyFailed);
+  std::wstring keptAs;
+  switch (RecoverInterruptedApply(installFolder, &keptAs)) {
+    case Recovery::Failed:
+      Print(kNotUndoneText);
+      return ResultOf(ExitCode::ApplyFailed);
+    case Recovery::SetAside:
+      Print(JournalSetAsideText(keptAs));
+      break;
+    case Recovery::Nothing:
+    case Recovery::Restored:
+      break;
   }
   const std::wstring applyFolder = ApplyFolderOf(installFolder);
   const std::wstring asideFolder = AsideFolderName();
@@ -258,7 +274,10 @@ int InstallStaged(const std::wstring& installFolder, const std::wstring& targetF
   }
   ApplyJournal journal = PlanApply(installFolder, prefix, paths, asideFolder);
   PlanRetired(journal, installFolder, retired, asideFolder);
-  if (!StoreApplyJournal(applyFolder, journal)) {
+  journal.logged = true;
+  UniqueHandle moveRecord = StartMoveRecord(applyFolder);
+  if (!moveRecord || !StoreApplyJournal(applyFolder, journal)) {
+    moveRecord.Reset();
     ClearApplyFolder(applyFolder);
     Print(kUndoneText);
     return ResultOf(ExitCode::ApplyFailed);
@@ -273,12 +292,12 @@ int InstallStaged(const std::wstring& installFolder, const std::wstring& targetF
     if (!part.empty()) CreateSubfolders(installFolder, part.substr(1));
     const std::wstring target = targetFolder + L"\\" + path;
     CheckedFile checked = std::move(held[path]);
-    const bool installed =
-        InstallEntry(journal.entries[i], target, applyFolder + L"\\" + journal.entries[i].aside, checked, moves);
+    const std::wstring aside = applyFolder + L"\\" + journal.entries[i].aside;
+    const bool installed = InstallEntry(journal, i, moveRecord.Get(), target, aside, checked, moves);
     checked.file.Reset();
     if (!installed) {
       Print(L" FAILED");
-      return UndoFailedApply(journal, installFolder, applyFolder);
+      return UndoFailedApply(journal, installFolder, applyFolder, std::move(moveRecord));
     }
     InheritFolderPermissions(target);
     Print(L" done");
@@ -287,13 +306,17 @@ int InstallStaged(const std::wstring& installFolder, const std::wstring& targetF
   // cannot be finished.
   for (size_t i = paths.size(); i < journal.entries.size(); ++i) {
     const ApplyEntry& entry = journal.entries[i];
-    if (!MoveFileExW((installFolder + L"\\" + entry.target).c_str(), (applyFolder + L"\\" + entry.aside).c_str(), 0)) {
-      return UndoFailedApply(journal, installFolder, applyFolder);
+    if (!RecordMove(moveRecord.Get(), journal, {MoveKind::Aside, i}) ||
+        !MoveFileExW((installFolder + L"\\" + entry.target).c_str(), (applyFolder + L"\\" + entry.aside).c_str(), 0)) {
+      return UndoFailedApply(journal, installFolder, applyFolder, std::move(moveRecord));
     }
     OnApplyMove(++moves);
   }
   // The apply is done once its journal is gone; until then the next run would undo it.
-  if (!DeleteApplyJournal(applyFolder)) return UndoFailedApply(journal, installFolder, applyFolder);
+  if (!DeleteApplyJournal(applyFolder)) {
+    return UndoFailedApply(journal, installFolder, applyFolder, std::move(moveRecord));
+  }
+  moveRecord.Reset();
   ClearApplyFolder(applyFolder);
   return static_cast<int>(paths.size());
 }

@@ -50,7 +50,7 @@ TempFolderChoice ChooseTempFolder(const TempFolderFacts& facts) {
   // Staging copies each download into the secure folder: the two can never be one folder.
   if (SameFolder(folder, facts.secureFolder)) return secured;
   if (!facts.option.empty()) return {folder, false};
-  if (facts.localSystem || facts.systemTempShared) return secured;
+  if (facts.localSystem || facts.elevated || facts.systemTempShared) return secured;
   return {folder, false};
 }
 

@@ -29,6 +29,9 @@ struct TempFolderFacts {
   // Users other than SYSTEM, the Administrators and the process's own may write into the
   // system's temporary folder (or it could not be judged).
   bool systemTempShared = false;
+  // A release or addon run with raised rights (elevated): its user's temporary folder is
+  // written by the same user's programs that run without them.
+  bool elevated = false;
 };
 struct TempFolderChoice {
   std::wstring path;
@@ -38,8 +41,10 @@ struct TempFolderChoice {
 // A folder given with /temp: is used as given. The default under the system's temporary path
 // is kept only where nobody else can put a link or junction in the way of what the run
 // writes: as SYSTEM the temporary path is the Windows folder's Temp, where ordinary users may
-// create entries (and the default is then the secure folder itself). Otherwise, and whenever
-// the folder would be the secure folder, the secured folder beside the secure folder is taken.
+// create entries (and the default is then the secure folder itself); an elevated run's own
+// temporary folder is open to every program its user runs without raised rights, which could
+// swap a download or a stored document between the run's steps. Otherwise, and whenever the
+// folder would be the secure folder, the secured folder beside the secure folder is taken.
 TempFolderChoice ChooseTempFolder(const TempFolderFacts& facts);
 
 }  // namespace freshen

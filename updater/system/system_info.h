@@ -22,6 +22,8 @@ std::wstring ProgramFolder();
 
 // True when the process token's user is LocalSystem; false also when it cannot be read.
 bool RunsAsLocalSystem();
+// True when the process token is elevated; false also when it cannot be read.
+bool RunsElevated();
 
 // The architecture word for a given /arch: value: x86_64, i386 and the ARM64 spellings are
 // mapped, anything else is kept.
