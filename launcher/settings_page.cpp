@@ -112,8 +112,12 @@ int SettingsPage::Layout(int width) {
   cursor.Skip(22);
 
   const bool on = settings.closeSteamAfterStart;
-  buttons.push_back({kOptionButton, CloseSteamOptionLabel(on), L"Saves about 1 GB of memory for each extra character",
-                     on ? ui::Blue : ui::Plain, false, true, RECT{x, cursor.y, x + w, cursor.y + S(kOptionHeight)}});
+  ui::Button option{kOptionButton, CloseSteamOptionLabel(on), L"Saves about 1 GB of memory for each extra character",
+                    on ? ui::Blue : ui::Plain, false, true, RECT{x, cursor.y, x + w, cursor.y + S(kOptionHeight)}};
+  // On a narrow page the words give way, not the box before them or ": ON" / ": OFF" after.
+  option.shortenFrom = 3;
+  option.shortenCount = option.label.rfind(L": O") - option.shortenFrom;
+  buttons.push_back(option);
   cursor.y += S(kOptionHeight);
   cursor.Skip(8);
 

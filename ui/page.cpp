@@ -1,7 +1,5 @@
 #include "ui/page.h"
 
-#include <algorithm>
-
 #include "ui/accessibility.h"
 #include "ui/app.h"
 #include "ui/dpi.h"
@@ -147,23 +145,14 @@ void Page::PlaceItems() {
     progressBars[i].rect = OnScreen(laidOut_.bars[i], view_);
   }
   if (laidOut_.banner.right > laidOut_.banner.left) banner = OnScreen(laidOut_.banner, view_);
-  RECT client = {};
-  GetClientRect(hwnd, &client);
   for (const auto& [child, rect] : laidOut_.children) {
     const RECT at = OnScreen(rect, view_);
-    MoveWindow(child, at.left, at.top, at.right - at.left, at.bottom - at.top, TRUE);
-    // A child is a window of its own, drawn over the page: the part of it that the scroll
-    // moved over the footer is cut off, as the page's own drawing is.
-    const bool pastBody = rect.top < view_.footerTop && at.bottom > view_.bodyBottom;
-    if (pastBody) {
-      // Wine takes an empty region for no region at all (the whole window shows): a child
-      // wholly under the footer keeps one pixel outside itself instead.
-      const int shown = static_cast<int>(view_.bodyBottom - at.top);
-      HRGN visible = shown > 0 ? CreateRectRgn(0, 0, at.right - at.left, shown) : CreateRectRgn(-1, -1, 0, 0);
-      if (visible && !SetWindowRgn(child, visible, TRUE)) DeleteObject(visible);  // the window owns it once set
-    } else {
-      SetWindowRgn(child, nullptr, TRUE);
-    }
+    // A child is a window of its own, drawn over the page: one that the scroll moved into the
+    // footer's band, even in part, is hidden until it scrolls back. (A window region would cut
+    // it at the footer's edge, but Wine draws a child whole whatever its region.)
+    const bool underFooter = rect.top < view_.footerTop && at.bottom > view_.bodyBottom;
+    SetWindowPos(child, nullptr, at.left, at.top, at.right - at.left, at.bottom - at.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE | (underFooter ? SWP_HIDEWINDOW : SWP_SHOWWINDOW));
   }
   UpdateTooltips();
 }
