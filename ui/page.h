@@ -10,6 +10,7 @@
 #include "ui/com.h"
 #include "ui/page_fit.h"
 #include "ui/progress_bar.h"
+#include "ui/tooltips.h"
 
 namespace ui {
 
@@ -144,6 +145,7 @@ class Page {
   PageView view_;
   HWND tooltip_ = nullptr;  // made for the first shortened label; destroyed with the window
   int tooltipTools_ = 0;
+  std::vector<LabelTip> labelTips_;  // what the tooltip shows now
 };
 
 }  // namespace ui

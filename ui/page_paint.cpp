@@ -170,8 +170,10 @@ void Page::UpdateTooltips() {
       }
     }
   }
-  if (tips.empty() && tooltipTools_ == 0) return;
+  // A relayout that changes nothing (the monitor's, every second) leaves a tip that shows alone.
+  if (tips == labelTips_) return;
   SetLabelTips(hwnd, tooltip_, tooltipTools_, tips);
+  labelTips_ = std::move(tips);
 }
 
 }  // namespace ui

@@ -13,6 +13,10 @@ namespace ui {
 struct LabelTip {
   RECT rect;          // the button's rectangle, client coordinates
   std::wstring text;  // the whole label
+
+  bool operator==(const LabelTip& other) const {
+    return EqualRect(&rect, &other.rect) && text == other.text;
+  }
 };
 
 // Makes the page's tooltip show exactly these tips (tool ids 1 and up), creating it on the
