@@ -1,5 +1,6 @@
 // Every page on the screens players have: 1366x768 and 1280x720 at 96 DPI, and 1920x1080 at
-// 144 DPI, with six characters. Each screen is a Wine virtual desktop of that size, in which
+// 144 DPI, with six characters: the launcher, the names, options and message pages, and the
+// setup program's page. Each screen is a Wine virtual desktop of that size, in which
 // this program runs again with the screen's name; there it opens the real pages and checks
 // that every window lies inside the work area and every button is in view or is brought into
 // view by the keyboard, the closing buttons always.
@@ -15,6 +16,8 @@
 #include "launcher/options_page.h"
 #include "launcher/roster_texts.h"
 #include "launcher/settings_page.h"
+#include "setup/page_texts.h"
+#include "setup/setup_page.h"
 #include "tests/launcher/stand_in_world.h"
 #include "tests/support/scratch.h"
 #include "tests/ui/window_fixture.h"
@@ -193,6 +196,14 @@ TEST_F(PagesOnThisScreen, EveryButtonIsInTheWorkAreaOrReachedByScrolling) {
     ASSERT_TRUE(help.Create(L"Velmora Dodududi", 620, 300, page.hwnd, false, nullptr));
     CheckPage(help, work, L"fit-help-" + stem, {0});
     DestroyWindow(help.hwnd);
+  }
+  for (const bool remove : {false, true}) {
+    SCOPED_TRACE(remove ? "remove page" : "setup page");
+    setup::SetupPage offer(remove);
+    ASSERT_TRUE(offer.Create(L"Velmora Dodududi Setup", 600, 420, nullptr, false, nullptr));
+    CheckPage(offer, work, (remove ? L"fit-remove-" : L"fit-setup-") + stem,
+              {setup::kStartJobButton, setup::kCancelButton, setup::kGetSteamButton});
+    DestroyWindow(offer.hwnd);
   }
 }
 
