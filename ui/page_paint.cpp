@@ -22,7 +22,7 @@ void ClipTo(HDC dc, const RECT* band) {
     SelectClipRgn(dc, nullptr);
     return;
   }
-  Owner<GdiObjectTraits<HRGN>> region(CreateRectRgnIndirect(band));
+  UniqueRegion region(CreateRectRgnIndirect(band));
   SelectClipRgn(dc, region.Get());  // the DC keeps a copy
 }
 
