@@ -13,13 +13,24 @@ using namespace shared;
 namespace launcher {
 
 int Launcher::Layout(int width) {
+  const int designed = LayOutRoster(width, RosterMetricsFor(settings.characterCount));
+  if (designed <= MaxClientHeight()) return designed;
+  // A screen too low for the page as designed gets the denser arrangement; what still does not
+  // fit scrolls, with the names and help buttons and the status line kept in view.
+  texts.clear();
+  buttons.clear();
+  banner = {};
+  footerTop = 0;
+  return LayOutRoster(width, CompactRosterMetricsFor(settings.characterCount));
+}
+
+int Launcher::LayOutRoster(int width, const RosterMetrics& metrics) {
   const auto S = [this](int value) { return ui::Scale(value, dpi); };
   const int k = settings.characterCount;
-  const RosterMetrics metrics = RosterMetricsFor(k);
   const int x = S(28);
   const int w = width - 2 * S(28);
 
-  const int bannerHeight = metrics.quarterBanner ? width / 4 : S(90);
+  const int bannerHeight = metrics.quarterBanner ? width / 4 : S(metrics.bannerHeight);
   banner = RECT{0, 0, width, bannerHeight};
   ui::LayoutCursor cursor(*this, x, w, bannerHeight + S(16));
 
@@ -34,8 +45,12 @@ int Launcher::Layout(int width) {
   int playing = 0;
   for (int n = 1; n <= k; ++n) {
     const ButtonCaption caption = CharacterCaption(characters[n], n, settings.names[n]);
-    buttons.push_back({kCharacterButtonBase + n, caption.label, caption.sublabel, caption.style, true, true,
-                       RECT{x, cursor.y, x + w, cursor.y + B}});
+    ui::Button button{kCharacterButtonBase + n, caption.label, caption.sublabel, caption.style, true, true,
+                      RECT{x, cursor.y, x + w, cursor.y + B}};
+    // A long name gives way, not "is playing" or "Play" around it.
+    button.shortenFrom = caption.nameFrom;
+    button.shortenCount = caption.nameCount;
+    buttons.push_back(button);
     cursor.y += B + G;
     if (DisplayStateOf(characters[n]) == DisplayState::Playing) ++playing;
   }
@@ -52,6 +67,7 @@ int Launcher::Layout(int width) {
                      anyoneLeft ? ui::Green : ui::Grey, true, anyoneLeft, RECT{x, cursor.y, x + w, cursor.y + P}});
   cursor.y += P + S(20);
 
+  footerTop = cursor.y - S(10);
   const int K = (w - S(14)) / 2;
   buttons.push_back({kNamesButton, L"Names and characters", L"", ui::Plain, false, true,
                      RECT{x, cursor.y, x + K, cursor.y + S(52)}});

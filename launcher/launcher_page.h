@@ -13,6 +13,7 @@
 #include "launcher/character_state.h"
 #include "launcher/front_game.h"
 #include "launcher/launch_options.h"
+#include "launcher/roster_layout.h"
 #include "launcher/window_places.h"
 #include "shared/settings.h"
 #include "ui/page.h"
@@ -102,6 +103,8 @@ class Launcher : public ui::Page {
   bool WaitUnderWay() const { return characterStarting != 0 || waitsUnderWay != 0; }
 
  private:
+  // The page laid out with one set of metrics; returns the client height it wants.
+  int LayOutRoster(int width, const RosterMetrics& metrics);
   // What a pass found due, done once the pass itself is over.
   struct PassFollowUps {
     std::vector<int> steamRestarts;         // box characters whose stalled Steam starts again

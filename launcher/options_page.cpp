@@ -18,6 +18,7 @@ constexpr int kGap = 8;
 constexpr int kSectionGap = 20;
 constexpr int kClosingButtonWidth = 170;
 constexpr int kClosingButtonHeight = 54;
+constexpr int kFooterGap = 12;  // above the closing row, in the part that stays in view
 
 struct SwitchRow {
   int id;
@@ -79,6 +80,8 @@ int OptionsPage::Layout(int width) {
 
   const int J = S(kClosingButtonWidth);
   const int H = S(kClosingButtonHeight);
+  // "OK" and "Cancel" stay in view when the page is taller than the screen.
+  footerTop = cursor.y - S(kFooterGap);
   buttons.push_back({kOptionsOkButton, L"OK", L"", ui::Blue, false, true,
                      RECT{x + w - 2 * J - S(14), cursor.y, x + w - J - S(14), cursor.y + H}});
   buttons.push_back({kOptionsCancelButton, L"Cancel", L"", ui::Plain, false, true,

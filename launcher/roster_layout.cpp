@@ -21,4 +21,14 @@ RosterMetrics RosterMetricsFor(int k) {
   return m;
 }
 
+RosterMetrics CompactRosterMetricsFor(int k) {
+  RosterMetrics m;
+  m.bannerHeight = 60;
+  m.buttonHeight = 60;  // still holds the two lines of a character's caption
+  m.gap = 8;
+  m.playAllHeight = 60;
+  m.showAddButton = k != 6;
+  return m;
+}
+
 }  // namespace launcher

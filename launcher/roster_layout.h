@@ -5,7 +5,8 @@ namespace launcher {
 // The launcher page's geometry for a number of characters, at 96 DPI (the page scales it).
 
 struct RosterMetrics {
-  bool quarterBanner = false;  // banner height width / 4 instead of 90
+  bool quarterBanner = false;  // banner height width / 4 instead of bannerHeight
+  int bannerHeight = 90;
   bool showIntro = false;      // the "Press a button ..." sentence above the buttons
   int buttonHeight = 0;        // character buttons
   int gap = 0;                 // between character buttons
@@ -14,5 +15,8 @@ struct RosterMetrics {
 };
 
 RosterMetrics RosterMetricsFor(int characterCount);
+// The denser arrangement for a screen too low for the page as designed: a flatter banner, no
+// sentence above the buttons, lower buttons closer together.
+RosterMetrics CompactRosterMetricsFor(int characterCount);
 
 }  // namespace launcher

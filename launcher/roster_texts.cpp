@@ -7,7 +7,9 @@
 
 namespace launcher {
 
-ButtonCaption CharacterCaption(const CharacterState& state, int number, const std::wstring& name) {
+namespace {
+
+ButtonCaption CharacterCaptionWords(const CharacterState& state, int number, const std::wstring& name) {
   switch (DisplayStateOf(state)) {
     case DisplayState::Playing:
       return {name + L" is playing", L"Click to show its window", ui::Blue};
@@ -19,6 +21,26 @@ ButtonCaption CharacterCaption(const CharacterState& state, int number, const st
   }
   return {L"\u25B6  Play " + name, number == 1 ? L"Your usual Steam account" : L"Steam account " + std::to_wstring(number),
           ui::Green};
+}
+
+// Where the name begins in each caption: after "Starting ", or the play triangle, two spaces
+// and "Play ".
+size_t CaptionNameFrom(const CharacterState& state) {
+  switch (DisplayStateOf(state)) {
+    case DisplayState::Playing: return 0;
+    case DisplayState::Starting: return 9;
+    case DisplayState::Idle: break;
+  }
+  return 8;
+}
+
+}  // namespace
+
+ButtonCaption CharacterCaption(const CharacterState& state, int number, const std::wstring& name) {
+  ButtonCaption caption = CharacterCaptionWords(state, number, name);
+  caption.nameFrom = CaptionNameFrom(state);
+  caption.nameCount = name.size();
+  return caption;
 }
 
 std::wstring PlayAllLabel(int characterCount) {

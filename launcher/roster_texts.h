@@ -13,6 +13,8 @@ struct ButtonCaption {
   std::wstring label;
   std::wstring sublabel;
   int style = 0;  // ui::ButtonStyle
+  size_t nameFrom = 0;  // where the name is in the label: it gives way when the label is too wide
+  size_t nameCount = 0;
 };
 
 ButtonCaption CharacterCaption(const CharacterState& state, int number, const std::wstring& name);

@@ -33,6 +33,7 @@ constexpr int kOptionHeight = 68;
 constexpr int kClosingButtonWidth = 170;
 constexpr int kClosingButtonHeight = 54;
 constexpr int kClosingButtonGap = 14;
+constexpr int kFooterGap = 12;  // above the closing row, in the part that stays in view
 // GetWindowTextW's limit: longer than a name may be, so that cleaning sees what was typed.
 constexpr int kNameReadLength = 64;
 
@@ -95,7 +96,7 @@ int SettingsPage::Layout(int width) {
     cursor.AddText(CharacterFieldLabel(k), 13, ui::kSecondaryText);
     cursor.Skip(4);
     const int f = k == 1 ? w : w - S(kSignOutColumn);
-    MoveWindow(field, x, cursor.y, f, S(kFieldHeight), TRUE);
+    PlaceChild(field, RECT{x, cursor.y, x + f, cursor.y + S(kFieldHeight)});
     if (k >= 2) {
       const bool out = IsSignedOut(k);
       buttons.push_back({kSignOutButtonBase + k, out ? L"Signed out" : L"Sign out", L"", ui::Plain, false, !out,
@@ -111,8 +112,12 @@ int SettingsPage::Layout(int width) {
   cursor.Skip(22);
 
   const bool on = settings.closeSteamAfterStart;
-  buttons.push_back({kOptionButton, CloseSteamOptionLabel(on), L"Saves about 1 GB of memory for each extra character",
-                     on ? ui::Blue : ui::Plain, false, true, RECT{x, cursor.y, x + w, cursor.y + S(kOptionHeight)}});
+  ui::Button option{kOptionButton, CloseSteamOptionLabel(on), L"Saves about 1 GB of memory for each extra character",
+                    on ? ui::Blue : ui::Plain, false, true, RECT{x, cursor.y, x + w, cursor.y + S(kOptionHeight)}};
+  // On a narrow page the words give way, not the box before them or ": ON" / ": OFF" after.
+  option.shortenFrom = 3;
+  option.shortenCount = option.label.rfind(L": O") - option.shortenFrom;
+  buttons.push_back(option);
   cursor.y += S(kOptionHeight);
   cursor.Skip(8);
 
@@ -125,6 +130,8 @@ int SettingsPage::Layout(int width) {
 
   const int J = S(kClosingButtonWidth);
   const int H = S(kClosingButtonHeight);
+  // The closing row stays in view when the page is taller than the screen.
+  footerTop = cursor.y - S(kFooterGap);
   buttons.push_back({kMoreOptionsButton, L"More options", L"", ui::Plain, false, true,
                      RECT{x, cursor.y, x + J, cursor.y + H}});
   buttons.push_back({kSaveButton, L"Save", L"", ui::Blue, false, true,

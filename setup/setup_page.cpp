@@ -59,6 +59,8 @@ int SetupPage::Layout(int width) {
     progressBars.push_back({removeMode ? L"Removing" : L"Installing", progress,
                             RECT{margin, top, margin + inner, top + ui::Scale(kBarHeight, dpi)}});
   }
+  // The buttons stay in view when the page is taller than the screen.
+  if (!contents.buttons.empty()) footerTop = y - ui::Scale(12, dpi);
   const int buttonWidth = (inner - ui::Scale(kButtonGap, dpi)) / 2;
   const int buttonHeight = ui::Scale(kButtonHeight, dpi);
   for (const PageButton& button : contents.buttons) {

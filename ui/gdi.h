@@ -27,6 +27,7 @@ using UniquePen = Owner<GdiObjectTraits<HPEN>>;
 using UniqueBrush = Owner<GdiObjectTraits<HBRUSH>>;
 using UniqueBitmap = Owner<GdiObjectTraits<HBITMAP>>;
 using UniqueFont = Owner<GdiObjectTraits<HFONT>>;
+using UniqueRegion = Owner<GdiObjectTraits<HRGN>>;
 using UniqueMemoryDc = Owner<MemoryDcTraits>;
 
 // A window's DC from GetDC; ReleaseDC needs the window as well.

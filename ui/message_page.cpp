@@ -22,6 +22,8 @@ int MessagePage::Layout(int width) {
   cursor.AddText(body, 15, kText);
   cursor.Skip(26);
   const int rowTop = cursor.y;
+  // The buttons stay in view when a long body makes the message taller than the screen.
+  footerTop = rowTop - Scale(12, dpi);
   const int buttonHeight = Scale(58, dpi);
   const int count = static_cast<int>(labels.size());
   const ButtonRow row = MessageButtonRow(count, margin, inner, Scale(14, dpi), Scale(260, dpi));

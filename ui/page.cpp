@@ -4,6 +4,8 @@
 #include "ui/app.h"
 #include "ui/dpi.h"
 #include "ui/layout.h"
+#include "ui/page_fit.h"
+#include "ui/tooltips.h"
 
 namespace ui {
 
@@ -38,18 +40,19 @@ bool Page::Create(const std::wstring& title, int width, int height, HWND owner, 
   const int w = frame.right - frame.left;
   const int h = frame.bottom - frame.top;
 
-  RECT area = {};
-  if (owner) {
-    GetWindowRect(owner, &area);
-  } else {
-    MONITORINFO info = {sizeof info};
-    GetMonitorInfoW(monitor, &info);
-    area = info.rcWork;
-  }
+  MONITORINFO info = {sizeof info};
+  GetMonitorInfoW(monitor, &info);
+  RECT area = info.rcWork;
+  if (owner) GetWindowRect(owner, &area);
   const POINT at = CentredOn(area, w, h);
+  // An owner near a screen's edge, or a page wider than a small screen, would put the window
+  // partly off the screen: it opens inside the work area of its monitor instead, narrower if
+  // need be (the layout follows the width).
+  const RECT place = FitInto({at.x, at.y, at.x + w, at.y + h}, info.rcWork);
 
-  HWND window = CreateWindowExW(0, kPageClassName, title.c_str(), style, at.x, at.y, w, h, owner, nullptr,
-                                AppInstance(), nullptr);
+  HWND window = CreateWindowExW(0, kPageClassName, title.c_str(), style, place.left, place.top,
+                                place.right - place.left, place.bottom - place.top, owner, nullptr, AppInstance(),
+                                nullptr);
   if (!window) return false;
   hwnd = window;
   SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
@@ -78,14 +81,92 @@ void Page::Relayout() {
   buttons.clear();
   progressBars.clear();
   banner = {};
+  footerTop = 0;
+  laidOut_.children.clear();
   layoutWidth = ClientWidth();
   const int height = Layout(layoutWidth);
   const int focusBefore = focus;
   focus = RepairFocus(buttons, focus);
   if (focus != focusBefore) NotifyFocusedButton(hwnd, focus);
-  if (height > 0) SetClientHeight(height);
+
+  // Content taller than the work area allows keeps its design and scrolls; the scroll stays
+  // where it was as far as the new content allows.
+  RECT client = {};
+  GetClientRect(hwnd, &client);
+  view_ = ViewFor(height > 0 ? height : client.bottom, footerTop, MaxClientHeight(), view_.scroll);
+  if (height > 0) SetClientHeight(view_.clientHeight);
+  laidOut_.buttons.clear();
+  laidOut_.texts.clear();
+  laidOut_.bars.clear();
+  for (const Button& b : buttons) laidOut_.buttons.push_back(b.rect);
+  for (const TextItem& t : texts) laidOut_.texts.push_back(t.rect);
+  for (const ProgressBar& bar : progressBars) laidOut_.bars.push_back(bar.rect);
+  laidOut_.banner = banner;
+  PlaceItems();
   if (readerAsked) NotifyLayoutChanges(hwnd, buttonsBefore, textsBefore, buttons, texts, barsBefore, progressBars);
   Invalidate();
+}
+
+void Page::PlaceChild(HWND child, const RECT& rect) {
+  laidOut_.children.emplace_back(child, rect);
+}
+
+int Page::MaxClientHeight() const {
+  RECT client = {}, window = {};
+  GetClientRect(hwnd, &client);
+  GetWindowRect(hwnd, &window);
+  MONITORINFO info = {sizeof info};
+  GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &info);
+  const int frame = (window.bottom - window.top) - (client.bottom - client.top);
+  return (info.rcWork.bottom - info.rcWork.top) - frame;
+}
+
+void Page::ScrollTo(int offset) {
+  const PageView scrolled = ScrolledTo(view_, offset);
+  if (scrolled.scroll == view_.scroll) return;
+  view_ = scrolled;
+  PlaceItems();
+  // The content moved under a resting mouse: what it hovers is found again.
+  POINT mouse = {};
+  if (GetCursorPos(&mouse) && ScreenToClient(hwnd, &mouse)) {
+    RECT client = {};
+    GetClientRect(hwnd, &client);
+    if (PtInRect(&client, mouse)) HandleMouseMove(mouse);
+  }
+  Invalidate();
+}
+
+void Page::PlaceItems() {
+  for (size_t i = 0; i < buttons.size() && i < laidOut_.buttons.size(); ++i) {
+    buttons[i].rect = OnScreen(laidOut_.buttons[i], view_);
+  }
+  for (size_t i = 0; i < texts.size() && i < laidOut_.texts.size(); ++i) texts[i].rect = OnScreen(laidOut_.texts[i], view_);
+  for (size_t i = 0; i < progressBars.size() && i < laidOut_.bars.size(); ++i) {
+    progressBars[i].rect = OnScreen(laidOut_.bars[i], view_);
+  }
+  if (laidOut_.banner.right > laidOut_.banner.left) banner = OnScreen(laidOut_.banner, view_);
+  for (const auto& [child, rect] : laidOut_.children) {
+    const RECT at = OnScreen(rect, view_);
+    // A child is a window of its own, drawn over the page: one that the scroll moved into the
+    // footer's band, even in part, is hidden until it scrolls back. (A window region would cut
+    // it at the footer's edge, but Wine draws a child whole whatever its region.)
+    const bool underFooter = rect.top < view_.footerTop && at.bottom > view_.bodyBottom;
+    SetWindowPos(child, nullptr, at.left, at.top, at.right - at.left, at.bottom - at.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE | (underFooter ? SWP_HIDEWINDOW : SWP_SHOWWINDOW));
+  }
+  UpdateTooltips();
+}
+
+void Page::ScrollIntoView(const RECT& layout) {
+  if (view_.maxScroll <= 0) return;
+  const int ring = Scale(8, dpi);
+  ScrollTo(ScrollToShow(view_, layout.top - ring, layout.bottom + ring));
+}
+
+void Page::ShowChildInView(HWND child) {
+  for (const auto& [placed, rect] : laidOut_.children) {
+    if (placed == child) ScrollIntoView(rect);
+  }
 }
 
 int Page::ClientWidth() const {
@@ -108,7 +189,14 @@ void Page::SetClientHeight(int height) {
 
 int Page::HitTest(POINT point) const {
   for (size_t i = 0; i < buttons.size(); ++i) {
-    if (PtInRect(&buttons[i].rect, point)) return static_cast<int>(i);
+    if (!PtInRect(&buttons[i].rect, point)) continue;
+    // A scrolled button is hidden where it passes under the footer, and a footer button
+    // covers what scrolls under it.
+    if (view_.maxScroll > 0 && i < laidOut_.buttons.size()) {
+      const bool inFooter = laidOut_.buttons[i].top >= view_.footerTop;
+      if (inFooter != (point.y >= view_.bodyBottom)) continue;
+    }
+    return static_cast<int>(i);
   }
   return -1;
 }
@@ -122,6 +210,7 @@ void Page::MoveFocus(int step) {
 
 void Page::FocusButton(int index) {
   focus = index;
+  if (index >= 0 && index < static_cast<int>(laidOut_.buttons.size())) ScrollIntoView(laidOut_.buttons[index]);
   Invalidate();
   NotifyFocusedButton(hwnd, index);
 }

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "ui/com.h"
+#include "ui/page_fit.h"
 #include "ui/progress_bar.h"
+#include "ui/tooltips.h"
 
 namespace ui {
 
@@ -35,7 +37,15 @@ struct Button {
   bool large = false;  // label at 22 pt instead of 15 pt
   bool enabled = true;
   RECT rect = {};
+  // The part of the label that gives way when the label is too wide for the button (a name):
+  // it is shortened with an ellipsis and the words around it stay whole. None: the label's
+  // end gives way. The label itself stays whole, for readers and the tooltip.
+  size_t shortenFrom = 0;
+  size_t shortenCount = 0;
 };
+
+// The label as a button draws it on the DC: shortened where it is too wide (see Button).
+std::wstring LabelAsDrawn(HDC dc, const Button& button, int dpi);
 
 class Page {
  public:
@@ -57,7 +67,8 @@ class Page {
   // The end of every paint, into the off-screen DC.
   virtual void OnPaint(HDC dc);
 
-  // Creates the hidden window; width and height are client sizes at 96 DPI.
+  // Creates the hidden window; width and height are client sizes at 96 DPI. The window opens
+  // inside the work area of its monitor, narrower where the work area is narrower.
   bool Create(const std::wstring& title, int width, int height, HWND owner, bool resizable, HICON icon);
   void Relayout();
   int ClientWidth() const;
@@ -68,6 +79,15 @@ class Page {
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
   // Shows the page modally over its owner; returns once the page's window is gone.
   void RunModal(HWND owner);
+
+  // Puts a child window (an edit field) at a place of the layout; the page moves it with the
+  // scrolled content. Layout calls it for every child it shows.
+  void PlaceChild(HWND child, const RECT& rect);
+  // The tallest client area the work area of the window's monitor allows.
+  int MaxClientHeight() const;
+  // Scrolls the content taller than the window to an offset (kept within what it allows).
+  void ScrollTo(int offset);
+  const PageView& View() const { return view_; }
 
   HWND hwnd = nullptr;
   int dpi = 96;
@@ -80,6 +100,10 @@ class Page {
   int layoutWidth = 0;
   // Progress bars, drawn after the texts; filled by Layout like the texts (empty on entry).
   std::vector<ProgressBar> progressBars;
+  // Layout y where the buttons that end the page begin ("Save", "Cancel", "OK"): when the
+  // content is taller than the window, everything from there down stays at the bottom, in
+  // view, while the rest scrolls. 0: no such buttons. Set by Layout (0 on entry).
+  int footerTop = 0;
 
  private:
   void Invalidate();
@@ -90,6 +114,16 @@ class Page {
   void HandleButtonUp(POINT point);
   void HandleMouseLeave();
   void HandleDpiChanged(int newDpi, const RECT& suggested);
+  bool HandleWheel(int delta);
+  bool HandleScrollKey(WPARAM key);
+  bool HandleTrackPress(POINT point);
+  // Moves every item and child window from its layout place to where the scroll shows it.
+  void PlaceItems();
+  // Scrolls the least that shows the layout rectangle whole, with room for a focus ring.
+  void ScrollIntoView(const RECT& layout);
+  void ShowChildInView(HWND child);
+  void DrawScrollHint(HDC dc, int width) const;
+  void UpdateTooltips();
   void DrawButton(HDC dc, int index, bool windowHasFocus) const;
   // The keyboard focus moves to button `index`, and screen readers are told.
   void FocusButton(int index);
@@ -99,6 +133,19 @@ class Page {
   friend class PageAccessible;
   UniqueCom<IUnknown> accessible_;  // made on a reader's first request, dropped with the window
   bool modal_ = false;              // shown by RunModal: readers are told it is a dialog
+
+  // Where the last layout put things, before the scroll moved them.
+  struct LayoutPlaces {
+    std::vector<RECT> buttons;
+    std::vector<RECT> texts;
+    std::vector<RECT> bars;
+    RECT banner = {};
+    std::vector<std::pair<HWND, RECT>> children;
+  } laidOut_;
+  PageView view_;
+  HWND tooltip_ = nullptr;  // made for the first shortened label; destroyed with the window
+  int tooltipTools_ = 0;
+  std::vector<LabelTip> labelTips_;  // what the tooltip shows now
 };
 
 }  // namespace ui

@@ -1,13 +1,22 @@
 #include <windowsx.h>
 
+#include <algorithm>
+
 #include "ui/accessibility.h"
+#include "ui/dpi.h"
 #include "ui/page.h"
+#include "ui/page_fit.h"
 
 namespace ui {
 
 namespace {
 
 POINT MousePoint(LPARAM lParam) { return {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}; }
+
+// How far one notch of the mouse wheel scrolls, at 96 DPI: about three lines of text.
+constexpr int kWheelStep = 60;
+// What a page turn keeps of the part shown before, at 96 DPI, so that the reader's place shows.
+constexpr int kPageOverlap = 40;
 
 }  // namespace
 
@@ -68,6 +77,14 @@ LRESULT Page::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_MOUSELEAVE:
       HandleMouseLeave();
       return 0;
+    case WM_MOUSEWHEEL:
+      // A child field hands the wheel on to its parent, so it scrolls the page from there too.
+      if (HandleWheel(GET_WHEEL_DELTA_WPARAM(wParam))) return 0;
+      break;
+    case WM_COMMAND:
+      // A field that takes the focus, by a click or from the keyboard, is scrolled into view.
+      if (HIWORD(wParam) == EN_SETFOCUS && lParam) ShowChildInView(reinterpret_cast<HWND>(lParam));
+      break;
     case WM_DPICHANGED:
       HandleDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
       return 0;
@@ -102,10 +119,47 @@ LRESULT Page::HandleKeyDown(WPARAM key, LPARAM lParam) {
     case VK_ESCAPE:
       OnClose();
       return 0;
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_HOME:
+    case VK_END:
+      if (HandleScrollKey(key)) return 0;
+      break;
     default:
       break;
   }
   return DefWindowProcW(hwnd, WM_KEYDOWN, key, lParam);
+}
+
+bool Page::HandleWheel(int delta) {
+  if (view_.maxScroll <= 0) return false;
+  ScrollTo(view_.scroll - MulDiv(delta, Scale(kWheelStep, dpi), WHEEL_DELTA));
+  return true;
+}
+
+bool Page::HandleScrollKey(WPARAM key) {
+  if (view_.maxScroll <= 0) return false;
+  const int turn = std::max(view_.bodyBottom - Scale(kPageOverlap, dpi), Scale(kWheelStep, dpi));
+  switch (key) {
+    case VK_PRIOR: ScrollTo(view_.scroll - turn); break;
+    case VK_NEXT: ScrollTo(view_.scroll + turn); break;
+    case VK_HOME: ScrollTo(0); break;
+    default: ScrollTo(view_.maxScroll); break;
+  }
+  return true;
+}
+
+// A press on the scroll bar's track turns a page towards it, as a system scroll bar does.
+bool Page::HandleTrackPress(POINT point) {
+  if (view_.maxScroll <= 0) return false;
+  const ScrollHint hint = ScrollHintFor(view_, ClientWidth(), dpi);
+  // The track is thin: a press a little beside it still counts.
+  RECT reach = hint.track;
+  InflateRect(&reach, Scale(4, dpi), 0);
+  if (!PtInRect(&reach, point)) return false;
+  if (point.y < hint.thumb.top) HandleScrollKey(VK_PRIOR);
+  if (point.y >= hint.thumb.bottom) HandleScrollKey(VK_NEXT);
+  return true;
 }
 
 void Page::HandleMouseMove(POINT point) {
@@ -122,6 +176,7 @@ void Page::HandleMouseMove(POINT point) {
 }
 
 void Page::HandleButtonDown(POINT point) {
+  if (HandleTrackPress(point)) return;
   const int n = HitTest(point);
   if (n < 0 || !buttons[n].enabled) return;
   pressed = n;

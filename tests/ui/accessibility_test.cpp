@@ -3,6 +3,8 @@
 // and the names page; buttons pressed through their default action; the focus events that
 // keyboard moves raise; and the object of a page that has gone.
 #include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
 #include <oleacc.h>
 
 #include <string>
@@ -17,6 +19,7 @@
 #include "tests/ui/window_fixture.h"
 #include "ui/accessible_tree.h"
 #include "ui/com.h"
+#include "ui/gdi.h"
 #include "ui/message_page.h"
 
 using namespace launcher;  // the launcher's code under test
@@ -425,6 +428,77 @@ TEST_F(LauncherAccessibilityTest, LauncherWithTwoAndSixCharacters) {
     int characters = 0;
     for (const ui::Button& button : launcher.buttons) characters += button.id > 100 && button.id <= 106;
     EXPECT_EQ(characters, count);
+    DestroyWindow(launcher.hwnd);
+  }
+}
+
+struct TooltipSearch {
+  HWND owner;
+  HWND found;
+};
+BOOL CALLBACK FindOwnedTooltip(HWND window, LPARAM lParam) {
+  auto* search = reinterpret_cast<TooltipSearch*>(lParam);
+  wchar_t className[64] = {};
+  GetClassNameW(window, className, 64);
+  if (GetWindow(window, GW_OWNER) != search->owner || std::wstring(className) != TOOLTIPS_CLASSW) return TRUE;
+  search->found = window;
+  return FALSE;
+}
+
+// A name too long for its button is drawn shortened with an ellipsis, "is playing" and "Play"
+// kept; the reader and the tooltip over the button have it whole.
+TEST_F(LauncherAccessibilityTest, LongNamesAreWholeForReadersAndInTheTooltip) {
+  const std::wstring longName = L"Bartholomew Featherstone";  // 24 letters, as long as a name may be
+  struct Case {
+    const char* what;
+    bool playing;
+    std::wstring name;
+    std::wstring label;
+    std::wstring spoken;
+  } cases[] = {
+      {"playing", true, longName + L" is playing", longName + L" is playing", longName + L" is playing"},
+      {"idle", false, L"Play " + longName, L"\u25B6  Play " + longName, L"Play " + longName},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Launcher launcher;
+    launcher.settings.characterCount = 2;
+    launcher.settings.names[1] = L"Ann";
+    launcher.settings.names[2] = longName;
+    if (c.playing) launcher.characters[2].gameProcessId = 1234;
+    ASSERT_TRUE(launcher.Create(kLauncherTitle, 600, 700, nullptr, false, nullptr));
+    const ui::Button& button = launcher.buttons[1];
+    ASSERT_EQ(button.id, kCharacterButtonBase + 2);
+    EXPECT_EQ(button.label, c.label);
+
+    // Drawn shortened, the words around the name whole.
+    ui::WindowDc dc(launcher.hwnd);
+    const std::wstring drawn = ui::LabelAsDrawn(dc.Get(), button, launcher.dpi);
+    EXPECT_NE(drawn, button.label) << "the name does not fit a 600-wide launcher at 22 points";
+    EXPECT_NE(drawn.find(L"\u2026"), std::wstring::npos);
+    if (c.playing) {
+      EXPECT_EQ(drawn.substr(drawn.size() - 11), L" is playing");
+    } else {
+      EXPECT_EQ(drawn.substr(0, 8), L"\u25B6  Play ");
+    }
+
+    UniqueCom<IAccessible> client = ClientObject(launcher.hwnd);
+    ASSERT_TRUE(client);
+    EXPECT_EQ(ReadChild(client.Get(), 2).name, c.spoken);
+
+    // The tooltip over the button: the common controls' tooltip owned by the launcher's window.
+    TooltipSearch search = {launcher.hwnd, nullptr};
+    EnumThreadWindows(GetCurrentThreadId(), FindOwnedTooltip, reinterpret_cast<LPARAM>(&search));
+    ASSERT_NE(search.found, nullptr) << "no tooltip";
+    EXPECT_EQ(SendMessageW(search.found, TTM_GETTOOLCOUNT, 0, 0), 1) << "one for the shortened label only";
+    wchar_t text[128] = {};
+    TTTOOLINFOW tool = {};
+    tool.cbSize = sizeof tool;
+    tool.lpszText = text;
+    ASSERT_TRUE(SendMessageW(search.found, TTM_ENUMTOOLSW, 0, reinterpret_cast<LPARAM>(&tool)));
+    EXPECT_EQ(std::wstring(text), c.label);
+    EXPECT_EQ(tool.rect.top, button.rect.top);
+    EXPECT_EQ(tool.rect.bottom, button.rect.bottom);
     DestroyWindow(launcher.hwnd);
   }
 }

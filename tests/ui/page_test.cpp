@@ -452,3 +452,148 @@ TEST_F(PageTest, SizeChangeOfTheWidthRelaysOut) {
 }
 
 }  // namespace
+
+namespace {
+
+// A page far taller than the screen: forty buttons 60 apart down the part that scrolls, and a
+// closing button in a footer from `footerTop` down.
+int TallLayout(SamplePage& page, int) {
+  const auto S = [&page](int v) { return ui::Scale(v, page.dpi); };
+  for (int i = 0; i < 40; ++i) {
+    ui::Button button;
+    button.id = 100 + i;
+    button.label = L"Row " + std::to_wstring(i);
+    button.rect = {S(20), S(20 + 60 * i), S(300), S(60 + 60 * i)};
+    page.buttons.push_back(button);
+  }
+  page.footerTop = S(2420);
+  ui::Button done;
+  done.id = 1;
+  done.label = L"OK";
+  done.rect = {S(20), S(2440), S(300), S(2490)};
+  page.buttons.push_back(done);
+  return S(2510);
+}
+
+class ScrollTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ui_testing::RegisterPageClassOnce();
+    page.layout = TallLayout;
+    ASSERT_TRUE(page.Create(L"Tall", 400, 300, nullptr, false, nullptr));
+    ShowWindow(page.hwnd, SW_SHOW);
+    SetForegroundWindow(page.hwnd);
+    SetFocus(page.hwnd);
+    ui_testing::Pump();
+  }
+  void TearDown() override {
+    if (IsWindow(page.hwnd)) DestroyWindow(page.hwnd);
+    ui_testing::Pump();
+  }
+  RECT Client() const {
+    RECT client = {};
+    GetClientRect(page.hwnd, &client);
+    return client;
+  }
+  const ui::Button& Done() const { return page.buttons.back(); }
+
+  SamplePage page;
+};
+
+TEST_F(ScrollTest, TheWindowFitsTheWorkAreaAndTheFooterStaysAtItsBottom) {
+  MONITORINFO info = {sizeof info};
+  GetMonitorInfoW(MonitorFromWindow(page.hwnd, MONITOR_DEFAULTTONEAREST), &info);
+  RECT window = {};
+  GetWindowRect(page.hwnd, &window);
+  EXPECT_GE(window.top, info.rcWork.top);
+  EXPECT_LE(window.bottom, info.rcWork.bottom);
+  EXPECT_EQ(Client().bottom, page.MaxClientHeight());
+  EXPECT_GT(page.View().maxScroll, 0);
+  for (WPARAM key : {VK_HOME, VK_NEXT, VK_END}) {
+    SCOPED_TRACE(key);
+    SendMessageW(page.hwnd, WM_KEYDOWN, key, 0);
+    EXPECT_EQ(Done().rect.bottom, Client().bottom - ui::Scale(20, page.dpi)) << "the footer moved";
+  }
+  EXPECT_EQ(page.View().scroll, page.View().maxScroll) << "End goes to the end";
+  EXPECT_EQ(page.buttons[39].rect.bottom, page.View().bodyBottom - ui::Scale(20, page.dpi));
+}
+
+TEST_F(ScrollTest, WheelAndPageKeysScroll) {
+  SendMessageW(page.hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
+  const int afterWheel = page.View().scroll;
+  EXPECT_EQ(afterWheel, ui::Scale(60, page.dpi));
+  EXPECT_EQ(page.buttons[0].rect.top, ui::Scale(20, page.dpi) - afterWheel) << "the rows moved up";
+  SendMessageW(page.hwnd, WM_KEYDOWN, VK_NEXT, 0);
+  EXPECT_GT(page.View().scroll, afterWheel + page.View().bodyBottom / 2);
+  SendMessageW(page.hwnd, WM_KEYDOWN, VK_PRIOR, 0);
+  EXPECT_EQ(page.View().scroll, afterWheel);
+  SendMessageW(page.hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(WHEEL_DELTA * 5)), 0);
+  EXPECT_EQ(page.View().scroll, 0) << "not past the top";
+}
+
+TEST_F(ScrollTest, TabbingBringsTheFocusedButtonIntoView) {
+  for (int i = 0; i < 41; ++i) {
+    SCOPED_TRACE(i);
+    if (i > 0) SendMessageW(page.hwnd, WM_KEYDOWN, VK_TAB, 0);
+    ASSERT_EQ(page.focus, i);
+    const RECT& r = page.buttons[i].rect;
+    EXPECT_GE(r.top, 0);
+    EXPECT_LE(r.bottom, i == 40 ? Client().bottom : page.View().bodyBottom);
+  }
+  // Shift+Tab from the first wraps to the footer's button; Tab from there to the first row.
+  SendMessageW(page.hwnd, WM_KEYDOWN, VK_TAB, 0);
+  EXPECT_EQ(page.focus, 0);
+  EXPECT_GE(page.buttons[0].rect.top, ui::Scale(4, page.dpi)) << "its focus ring shows too";
+}
+
+// Regression: a row scrolled under the footer took the click meant for the footer's button.
+TEST_F(ScrollTest, TheFooterTakesTheClicksOverWhatScrollsUnderIt) {
+  // Row 25 scrolled right under the middle of the footer's button.
+  const POINT over = Centre(Done().rect);
+  page.ScrollTo(ui::Scale(20 + 60 * 25, page.dpi) + ui::Scale(20, page.dpi) - over.y);
+  ASSERT_TRUE(PtInRect(&page.buttons[25].rect, over));
+  EXPECT_EQ(page.HitTest(over), 40);
+  ui_testing::Click(page, 40);
+  ASSERT_EQ(page.activated.size(), 1u);
+  EXPECT_EQ(page.activated[0], 1);
+  // A row cut off at the footer's edge takes no click in the footer's band.
+  for (size_t i = 0; i < 40; ++i) {
+    const RECT& r = page.buttons[i].rect;
+    if (r.top < page.View().bodyBottom && r.bottom > page.View().bodyBottom) {
+      EXPECT_EQ(page.HitTest({r.left + 5, page.View().bodyBottom + 1}), -1);
+    }
+  }
+}
+
+TEST_F(ScrollTest, APageOverAnOwnerNearTheScreensEdgeOpensInsideTheWorkArea) {
+  MONITORINFO info = {sizeof info};
+  GetMonitorInfoW(MonitorFromWindow(page.hwnd, MONITOR_DEFAULTTONEAREST), &info);
+  const RECT work = info.rcWork;
+  struct Case {
+    const char* what;
+    POINT ownerAt;
+  } cases[] = {
+      {"owner at the bottom right, half off", {work.right - 200, work.bottom - 150}},
+      {"owner at the top left, off", {work.left - 300, work.top - 200}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SamplePage owner;
+    owner.layout = [](SamplePage&, int) { return 0; };
+    ASSERT_TRUE(owner.Create(L"Owner", 400, 300, nullptr, false, nullptr));
+    SetWindowPos(owner.hwnd, nullptr, c.ownerAt.x, c.ownerAt.y, 400, 300, SWP_NOZORDER | SWP_NOACTIVATE);
+    SamplePage owned;
+    owned.layout = [](SamplePage&, int) { return 0; };
+    ASSERT_TRUE(owned.Create(L"Owned", 620, 300, owner.hwnd, false, nullptr));
+    RECT window = {};
+    GetWindowRect(owned.hwnd, &window);
+    EXPECT_GE(window.left, work.left);
+    EXPECT_GE(window.top, work.top);
+    EXPECT_LE(window.right, work.right);
+    EXPECT_LE(window.bottom, work.bottom);
+    DestroyWindow(owned.hwnd);
+    DestroyWindow(owner.hwnd);
+  }
+}
+
+}  // namespace
