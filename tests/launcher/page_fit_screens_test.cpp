@@ -191,7 +191,7 @@ TEST_F(PagesOnThisScreen, EveryButtonIsInTheWorkAreaOrReachedByScrolling) {
     SCOPED_TRACE("help message");
     ui::MessagePage help;
     help.heading = L"How it works";
-    help.body = HelpBody(page.settings.names[1], page.settings.names[2]);
+    help.body = HelpBody(page.settings.names, page.settings.characterCount);
     help.labels = {L"OK"};
     ASSERT_TRUE(help.Create(L"Velmora Dodududi", 620, 300, page.hwnd, false, nullptr));
     CheckPage(help, work, L"fit-help-" + stem, {0});
