@@ -52,6 +52,16 @@ UniqueFile HoldFolder(const std::wstring& folder) {
   return held;
 }
 
+// Whether `path` still names the file behind `held` (opened afresh, no link followed).
+bool NamesHeld(const std::wstring& path, HANDLE held, DWORD flags) {
+  UniqueFile now(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                             flags | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  FileId heldId, nowId;
+  BY_HANDLE_FILE_INFORMATION info = {};
+  return now && ReadFileId(held, &heldId, &info) && ReadFileId(now.Get(), &nowId, &info) && heldId == nowId;
+}
+
 constexpr int kMakeAttempts = 4;
 constexpr DWORD kStartedProgramIdleMs = 60000;
 
@@ -165,13 +175,22 @@ bool StartHeldFile(const HeldFile& file, const std::wstring& arguments, bool wai
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info = {};
   std::wstring mutableLine = commandLine;  // CreateProcessW may write into it
-  if (!CreateProcessW(file.path.c_str(), mutableLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+  if (!CreateProcessW(file.path.c_str(), mutableLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
                       systemLength > 0 && systemLength < MAX_PATH ? system : nullptr, &startup, &info)) {
     WriteLog(L"could not start " + commandLine + L" (error " + std::to_wstring(GetLastError()) + L")");
     return false;
   }
   UniqueHandle process(info.hProcess);
   UniqueHandle thread(info.hThread);
+  // Where renaming through a handle without delete access is let through (as under Wine), the
+  // held file or its folder could have been moved away and another put at the path: what was
+  // started must be what is held.
+  if (!NamesHeld(file.path, file.held.Get(), 0) || !NamesHeld(file.folder, file.heldFolder.Get(), FILE_FLAG_BACKUP_SEMANTICS)) {
+    TerminateProcess(process.Get(), 1);
+    WriteLog(L"could not start " + commandLine + L" (it was moved away)");
+    return false;
+  }
+  ResumeThread(thread.Get());
   if (!wait) {
     // The caller lets go of the file once this returns: the started setup takes hold of its own
     // file first thing, well before its first window, so it is held all along.
