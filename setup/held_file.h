@@ -10,9 +10,13 @@
 // any right in it. Under a user's TEMP a program of that user could rename the folder away and
 // put one of its own in its place, or put libraries beside the file for it to load.
 //
-// Where access lists are not enforced (as under Wine), the held handles alone keep the file
-// and its folder as they were written: both are held without sharing writing or deleting, so
-// every open for writing, renaming or deleting either of them fails while they are held.
+// Where access lists are not enforced (as under Wine), the held handles keep the file and its
+// folder from being written or deleted: both are held without sharing writing or deleting, so
+// every open for writing or deleting either of them fails while they are held. A rename through
+// a handle opened without delete access (only to read attributes, say) clashes with no sharing
+// mode, and Wine lets it through: the file or its folder can be moved away and another put at
+// its path. So what is started is started suspended and let run only when its path and its
+// folder's path, opened afresh, still name the held file and folder (the same file ids).
 
 #include <windows.h>
 
@@ -33,7 +37,8 @@ std::wstring ProtectedTempFolder();
 
 // A held file ready to start: its folder, its path, and the handles that hold both. The file is
 // held read-only, sharing reading alone (others may read and run it); the folder is held
-// without sharing deletion, so it can be neither renamed nor removed.
+// without sharing deletion, so it can be neither removed nor renamed through a handle that asks
+// for delete access.
 struct HeldFile {
   std::wstring folder;
   std::wstring path;

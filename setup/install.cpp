@@ -48,6 +48,7 @@ long RunPlatformInstaller() {
   HeldFile installer;
   if (!MakeHeldFile(ProtectedTempFolder(), kInstallerFolderStem, kPlatformInstallerName, true,
                     ResourceBytes(kPlatformInstallerPayload), kPlatformInstallerSha256, &installer)) {
+    WriteLog(L"install: could not write Cloister's installer into a locked folder and hold it there");
     return -1;
   }
   WriteLog(L"install: installing Cloister Classic");

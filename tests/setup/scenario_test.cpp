@@ -843,4 +843,119 @@ TEST(SetupScenario, UnelevatedRemovalElevatesBeforeItMakesItsCopy) {
   launcher_testing::EndEverything();
 }
 
+// A program of the same user as the setup that waits until the setup holds a file it has written
+// to start (in a folder "<stem>-..." below the Windows folder's Temp), then renames that folder
+// away through a handle opened only to read attributes, which asks no delete access and so
+// clashes with no sharing mode where such a rename is let through (as under Wine); then it makes
+// a new folder of the same name and puts `program` there under the file's name.
+class HeldFolderRenamer {
+ public:
+  HeldFolderRenamer(std::wstring folderStem, std::wstring fileName, std::wstring program)
+      : stem_(std::move(folderStem) + L"-"), name_(std::move(fileName)), program_(std::move(program)),
+        thread_([this] { Watch(); }) {}
+  ~HeldFolderRenamer() { Stop(); }
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  std::atomic<bool> swapped = false;  // a folder was renamed away and the program put in its place
+
+ private:
+  // Written to the end and held: it opens for reading once no one writes it, but not for writing.
+  static bool Held(const std::wstring& file) {
+    if (!UniqueFile(CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr))) {
+      return false;
+    }
+    const UniqueFile writer(CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, 0, nullptr));
+    return !writer && GetLastError() == ERROR_SHARING_VIOLATION;
+  }
+  static bool RenameByAttributesHandle(const std::wstring& from, const std::wstring& to) {
+    const UniqueFile folder(CreateFileW(from.c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!folder) return false;
+    std::vector<BYTE> buffer(offsetof(FILE_RENAME_INFO, FileName) + (to.size() + 1) * sizeof(wchar_t));
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    rename->FileNameLength = static_cast<DWORD>(to.size() * sizeof(wchar_t));
+    memcpy(rename->FileName, to.c_str(), (to.size() + 1) * sizeof(wchar_t));
+    return SetFileInformationByHandle(folder.Get(), FileRenameInfo, rename, static_cast<DWORD>(buffer.size())) != FALSE;
+  }
+  void Watch() {
+    const std::wstring windowsTemp = ProtectedTempFolder();
+    while (!stop_ && !swapped) {
+      for (const std::wstring& name : EntriesIn(windowsTemp, stem_)) {
+        const std::wstring folder = JoinPath(windowsTemp, name);
+        const std::wstring file = JoinPath(folder, name_);
+        if (name.find(L"-moved") != std::wstring::npos || !Held(file)) continue;
+        if (RenameByAttributesHandle(folder, folder + L"-moved") && CreateDirectoryW(folder.c_str(), nullptr) &&
+            CopyFileW(program_.c_str(), file.c_str(), TRUE)) {
+          swapped = true;
+          break;
+        }
+      }
+      Sleep(1);
+    }
+  }
+
+  const std::wstring stem_;
+  const std::wstring name_;
+  const std::wstring program_;
+  std::atomic<bool> stop_ = false;
+  std::thread thread_;
+};
+
+// Whether a line of `log` tells that `fileName` was not started because it was moved away.
+bool LogsMovedAway(const std::vector<std::wstring>& log, const std::wstring& fileName) {
+  return std::any_of(log.begin(), log.end(), [&](const std::wstring& line) {
+    return line.starts_with(L"could not start ") && line.find(L"\\" + fileName + L"\" ") != std::wstring::npos &&
+           line.ends_with(L" (it was moved away)");
+  });
+}
+
+// 10. Regression: a program of the same user renamed the held folder below the Windows folder's
+// Temp away and put a folder of its own with its own program under that name, and the setup
+// started that program with raised rights. Now it never runs, and the run ends with a failure.
+TEST(SetupScenario, ARenamedHeldFolderNeverStartsAForeignProgram) {
+  InstallSteamAndGame();
+  ASSERT_TRUE(PlatformFolder().empty());
+  // A program that records each of its runs in %TEMP%\<its own name>.ran.
+  const std::wstring foreign = testing_support::TestProgramFolder() + L"\\freshen-fake-setup.exe";
+  ASSERT_TRUE(FileExists(foreign));
+  const auto ran = [](const std::wstring& name) { return FileExists(JoinPath(EnvironmentVariable(L"TEMP"), name + L".ran")); };
+  {
+    SCOPED_TRACE("the platform's installer");
+    const size_t logStart = LogSize();
+    HeldFolderRenamer renamer(L"VelmoraDodududi-setup", kPlatformInstallerName, foreign);
+    const long code = RunSetup(SetupExePath(), L"/S");
+    renamer.Stop();
+    ASSERT_TRUE(renamer.swapped) << "the folder was never renamed away";
+    EXPECT_FALSE(ran(kPlatformInstallerName)) << "the same user's program ran in the installer's place";
+    EXPECT_EQ(code, 10);
+    const std::vector<std::wstring> log = LogLinesSince(logStart);
+    EXPECT_TRUE(LogsMovedAway(log, kPlatformInstallerName));
+    EXPECT_EQ(Count(log, L"install: Cloister's installer ended with 1 and Cloister does not run"), 1u);
+    EXPECT_EQ(Count(log, L"install: done"), 0u);
+    EXPECT_EQ(standin::ReadClassicInstallerLog(), std::vector<std::wstring>{});
+    EXPECT_TRUE(PlatformFolder().empty());
+  }
+  ASSERT_EQ(RunSetup(SetupExePath(), L"/S"), 0);
+  ExpectInstalled();
+  {
+    SCOPED_TRACE("the installed uninstaller's hand-over copy");
+    const size_t logStart = LogSize();
+    HeldFolderRenamer renamer(kHandOverFolderStem, kUninstallCopyName, foreign);
+    const long code = RunQuietUninstallString();
+    renamer.Stop();
+    ASSERT_TRUE(renamer.swapped) << "the folder was never renamed away";
+    EXPECT_FALSE(ran(kUninstallCopyName)) << "the same user's program ran in the copy's place";
+    EXPECT_EQ(code, 1);
+    const std::vector<std::wstring> log = LogLinesSince(logStart);
+    EXPECT_TRUE(LogsMovedAway(log, kUninstallCopyName));
+    EXPECT_EQ(Count(log, L"uninstall: start"), 0u);
+    ExpectInstalled();
+  }
+  launcher_testing::EndEverything();
+}
+
 }  // namespace
