@@ -12,6 +12,7 @@
 
 #include "launcher/character_state.h"
 #include "launcher/front_game.h"
+#include "launcher/game_watch.h"
 #include "launcher/window_places.h"
 #include "shared/settings.h"
 #include "ui/page.h"
@@ -53,6 +54,8 @@ class Launcher : public ui::Page {
   std::wstring statusText;
   std::array<GameWindowTrack, shared::kMaxCharacters + 1> windowTracks{};  // index 0 unused
   bool monitorPassRunning = false;
+  // The running games as earlier passes learnt them.
+  GameWatch gameWatch;
   // The character whose start is under way, 0 when none. Its waits run off this thread while
   // the window answers: the buttons do nothing meanwhile and a close waits for the start's end.
   int characterStarting = 0;

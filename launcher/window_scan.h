@@ -15,6 +15,15 @@ struct BoxedWindow {
   std::wstring className;
 };
 
+// What one pass of the monitor needs of the top-level windows, found in one walk of them.
+struct WindowScan {
+  std::vector<BoxedWindow> boxedWindows;  // as ListBoxedWindows gives them
+  std::vector<HWND> gameWindows;          // FindGameWindow of each asked process, in the order asked
+  HWND steamSignIn = nullptr;             // FindSteamSignInWindow, when asked for
+};
+// One walk instead of one per question: each walk asks the system about every window again.
+WindowScan ScanWindows(const std::vector<DWORD>& gameProcessIds, bool findSteamSignIn);
+
 // The first visible window of the process whose class name ends with "WindowsClass".
 HWND FindGameWindow(DWORD processId);
 // Visible windows of programs in the characters' boxes (box number 2 or more), in Z order.
