@@ -80,23 +80,6 @@ BOOL CALLBACK MatchGameWindow(HWND window, LPARAM context) {
   return FALSE;
 }
 
-BOOL CALLBACK CollectBoxedWindow(HWND window, LPARAM context) {
-  if (!IsWindowVisible(window)) return TRUE;
-  std::wstring className = ClassNameOf(window, 160);
-  std::wstring box = BoxNameFromWindowClass(className);
-  if (box.empty() || BoxNumber(box) < 2) return TRUE;
-  reinterpret_cast<std::vector<BoxedWindow>*>(context)->push_back(
-      {window, std::move(box), TitleOf(window, 256), std::move(className)});
-  return TRUE;
-}
-
-BOOL CALLBACK MatchSignInWindow(HWND window, LPARAM context) {
-  if (!IsWindowVisible(window)) return TRUE;
-  if (!IsSteamSignIn(window, ClassNameOf(window, 160))) return TRUE;
-  *reinterpret_cast<HWND*>(context) = window;
-  return FALSE;
-}
-
 }  // namespace
 
 WindowScan ScanWindows(const std::vector<DWORD>& gameProcessIds, bool findSteamSignIn) {
@@ -110,18 +93,6 @@ HWND FindGameWindow(DWORD processId) {
   GameWindowSearch search{processId, nullptr};
   EnumWindows(MatchGameWindow, reinterpret_cast<LPARAM>(&search));
   return search.found;
-}
-
-std::vector<BoxedWindow> ListBoxedWindows() {
-  std::vector<BoxedWindow> windows;
-  EnumWindows(CollectBoxedWindow, reinterpret_cast<LPARAM>(&windows));
-  return windows;
-}
-
-HWND FindSteamSignInWindow() {
-  HWND found = nullptr;
-  EnumWindows(MatchSignInWindow, reinterpret_cast<LPARAM>(&found));
-  return found;
 }
 
 void BringWindowToFront(HWND window) {
