@@ -31,8 +31,8 @@ struct RunningProcess {
 std::vector<RunningProcess> ListProcesses();
 
 // The room the system's process list would take now, or 0 when the system gives no figure. It
-// moves as processes and their threads come and go, and asking for it costs next to nothing:
-// Wine reads every process's memory figures from the host for the list itself.
+// moves as processes and their threads come and go, and asking for it costs next to nothing,
+// unlike the list itself (under Wine about 45 microseconds per process).
 ULONG ProcessListSize();
 
 // Ids of the processes in `processes` whose executable name equals `exeName`, ignoring case.
