@@ -12,6 +12,7 @@
 
 #include "launcher/character_state.h"
 #include "launcher/front_game.h"
+#include "launcher/game_watch.h"
 #include "launcher/launch_options.h"
 #include "launcher/roster_layout.h"
 #include "launcher/window_places.h"
@@ -55,6 +56,8 @@ class Launcher : public ui::Page {
   std::wstring statusText;
   std::array<GameWindowTrack, shared::kMaxCharacters + 1> windowTracks{};  // index 0 unused
   bool monitorPassRunning = false;
+  // The running games as earlier passes learnt them.
+  GameWatch gameWatch;
   // The character whose start is under way, 0 when none. Its waits run off this thread while
   // the window answers: the buttons do nothing meanwhile and a close waits for the start's end.
   int characterStarting = 0;

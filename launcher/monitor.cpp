@@ -1,9 +1,13 @@
 // The once-a-second pass that keeps every character's run-time state current from the
-// running processes, the top-level windows and Steam's files. It keeps nothing between passes.
+// running processes, the top-level windows and Steam's files. Between passes it keeps only
+// what it knows of the running games (game_watch.h).
 
 #include <windows.h>
 #include <shlobj.h>
 
+#include <optional>
+
+#include "launcher/game_watch.h"
 #include "launcher/launcher_page.h"
 #include "launcher/monitor_rules.h"
 #include "launcher/pumped_wait.h"
@@ -42,17 +46,12 @@ constexpr const wchar_t* kBoxSteamProcesses[] = {L"steam.exe",          L"steamw
                                                  L"gameoverlayui.exe",  L"gameoverlayui64.exe",
                                                  L"steamerrorreporter.exe", L"steamerrorreporter64.exe"};
 
-GameTable ReadGameTable() {
-  std::vector<GameProcess> games;
-  for (DWORD id : ListProcessIds(kGameExeName)) games.push_back({id, ProcessBoxName(id)});
-  return BuildGameTable(games);
-}
-
 // Ends every Steam process of the box; returns how many ended.
 int EndBoxSteam(const std::wstring& box) {
   int count = 0;
+  const std::vector<RunningProcess> processes = ListProcesses();
   for (const wchar_t* name : kBoxSteamProcesses) {
-    for (DWORD id : ListProcessIds(name)) {
+    for (DWORD id : ProcessIdsNamed(processes, name)) {
       if (ToLower(ProcessBoxName(id)) != ToLower(box)) continue;
       UniqueHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, id));
       if (process && TerminateProcess(process.Get(), 0)) ++count;
@@ -95,17 +94,31 @@ bool IsPromptPopUp(const std::wstring& title) {
          title == L"What's New";
 }
 
+// What the same-account check of every box character needs besides its box, read once per pass
+// and only by a pass that checks someone.
+struct AccountCheckFacts {
+  std::wstring usual;  // the account the computer's own Steam signs in with: character 1's
+  std::wstring steam;
+  std::wstring profile;
+};
+
+AccountCheckFacts ReadAccountCheckFacts() {
+  AccountCheckFacts facts;
+  facts.usual = ReadRegistryString(HKEY_CURRENT_USER, L"Software\\Valve\\Steam", L"AutoLoginUser");
+  if (facts.usual.empty()) return facts;
+  facts.steam = SteamFolder();
+  if (!facts.steam.empty()) facts.profile = KnownFolder(FOLDERID_Profile);
+  return facts;
+}
+
 // Whether the box's Steam remembers the account the computer's own Steam signs in with.
-bool BoxUsesUsualAccount(int n) {
-  const std::wstring usual = ReadRegistryString(HKEY_CURRENT_USER, L"Software\\Valve\\Steam", L"AutoLoginUser");
-  if (usual.empty()) return false;
+bool BoxUsesUsualAccount(int n, const AccountCheckFacts& facts) {
+  if (facts.usual.empty() || facts.steam.empty()) return false;
   const std::wstring root = BoxRootFolder(BoxName(n));
-  const std::wstring steam = SteamFolder();
-  if (root.empty() || steam.empty()) return false;
-  const std::wstring logins =
-      ReadTextFile(MapIntoBox(root, steam + L"\\config\\loginusers.vdf", KnownFolder(FOLDERID_Profile)));
+  if (root.empty()) return false;
+  const std::wstring logins = ReadTextFile(MapIntoBox(root, facts.steam + L"\\config\\loginusers.vdf", facts.profile));
   for (const std::wstring& account : FindVdfValues(logins, L"AccountName")) {
-    if (ToLower(account) == ToLower(usual)) return true;
+    if (ToLower(account) == ToLower(facts.usual)) return true;
   }
   return false;
 }
@@ -166,8 +179,22 @@ void Launcher::RestartBoxSteam(int n) {
 
 void Launcher::RunMonitorPass(bool forceRelayout, uint64_t now, PassFollowUps& followUps) {
   bool relayout = forceRelayout;
-  const GameTable games = ReadGameTable();
-  const std::vector<BoxedWindow> boxedWindows = ListBoxedWindows();
+  const GameTable games = WatchGames(gameWatch);
+  // One walk of the windows answers every question of the pass about them: the games that
+  // get their title, the boxed windows, and character 1's sign-in window during its start.
+  std::vector<DWORD> titledGames;
+  for (int n = 1; n <= kMaxCharacters && n <= settings.characterCount; ++n) {
+    if (games[n] != 0) titledGames.push_back(games[n]);
+  }
+  const WindowScan windows = ScanWindows(titledGames, characters[1].startDeadline != 0);
+  const std::vector<BoxedWindow>& boxedWindows = windows.boxedWindows;
+  std::optional<AccountCheckFacts> accountFacts;
+  const auto gameWindowOf = [&](DWORD game) -> HWND {
+    for (size_t i = 0; i < titledGames.size(); ++i) {
+      if (titledGames[i] == game) return windows.gameWindows[i];
+    }
+    return nullptr;
+  };
 
   for (int n = 1; n <= kMaxCharacters; ++n) {
     CharacterState& s = characters[n];
@@ -214,7 +241,7 @@ void Launcher::RunMonitorPass(bool forceRelayout, uint64_t now, PassFollowUps& f
 
     HWND gameWindow = nullptr;
     if (s.gameProcessId != 0 && n <= settings.characterCount) {
-      gameWindow = FindGameWindow(s.gameProcessId);
+      gameWindow = gameWindowOf(s.gameProcessId);
       TitleGameWindow(gameWindow, kGameTitlePrefix + name);
     }
     FollowGameWindow(windowTracks[n], n, n <= settings.characterCount ? s.gameProcessId : 0, gameWindow,
@@ -242,7 +269,7 @@ void Launcher::RunMonitorPass(bool forceRelayout, uint64_t now, PassFollowUps& f
       }
     }
 
-    if (n == 1 && s.startDeadline != 0 && FindSteamSignInWindow()) signIn = true;
+    if (n == 1 && s.startDeadline != 0 && windows.steamSignIn) signIn = true;
 
     if (n >= 2 && !startUnderWay && s.startDeadline != 0 && s.gameProcessId == 0 && s.restartCount < kMostRestarts &&
         now >= s.nextStallCheck && !signIn && CheckBoxSteamStall(n).stalled) {
@@ -264,7 +291,11 @@ void Launcher::RunMonitorPass(bool forceRelayout, uint64_t now, PassFollowUps& f
       relayout = true;
     }
 
-    if (n >= 2 && !s.accountChecked && s.startDeadline == 0 && s.gameProcessId != 0 && BoxUsesUsualAccount(n)) {
+    if (n >= 2 && !s.accountChecked && s.startDeadline == 0 && s.gameProcessId != 0) {
+      if (!accountFacts) accountFacts = ReadAccountCheckFacts();
+    }
+    if (n >= 2 && !s.accountChecked && s.startDeadline == 0 && s.gameProcessId != 0 &&
+        BoxUsesUsualAccount(n, *accountFacts)) {
       // Set before the warning is raised, so that no later pass raises it again.
       s.accountChecked = true;
       followUps.usualAccountWarnings.push_back(n);

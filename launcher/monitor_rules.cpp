@@ -15,6 +15,18 @@ GameTable BuildGameTable(const std::vector<GameProcess>& games) {
   return table;
 }
 
+std::wstring KnownBoxOf(const KnownBoxes& known, const RunningProcess& process) {
+  for (const KnownBox& entry : known) {
+    if (entry.processId == process.id && entry.createdAt == process.createdAt) return entry.boxName;
+  }
+  return {};
+}
+
+bool ProcessListDue(bool listedBefore, ULONG lastSize, ULONG size, int passesSinceList, bool tiedGameChanged) {
+  return !listedBefore || size == 0 || size != lastSize || tiedGameChanged ||
+         passesSinceList + 1 >= kProcessListEveryPasses;
+}
+
 std::wstring BoxNameFromWindowClass(const std::wstring& className) {
   static const std::wstring kPrefix = L"Sandbox:";
   if (className.compare(0, kPrefix.size(), kPrefix) != 0) return {};

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "launcher/character_state.h"
+#include "shared/process.h"
 
 namespace launcher {
 
@@ -24,6 +25,27 @@ struct GameProcess {
 // Index n holds the game of character n (1 to 6), 0 when none; the first one listed wins.
 using GameTable = std::array<DWORD, shared::kMaxCharacters + 1>;
 GameTable BuildGameTable(const std::vector<GameProcess>& games);
+
+// The box of a game process seen in an earlier pass. A process never moves to another box,
+// so once its box is known it is not asked again; the id with the creation time names the
+// process, since the system reuses ids.
+struct KnownBox {
+  DWORD processId = 0;
+  ULONGLONG createdAt = 0;
+  std::wstring boxName;
+};
+using KnownBoxes = std::vector<KnownBox>;
+
+// The box known for this very process; empty when none is.
+std::wstring KnownBoxOf(const KnownBoxes& known, const shared::RunningProcess& process);
+
+// The process list is read again at least once in this many passes, whatever else happened.
+inline constexpr int kProcessListEveryPasses = 10;
+
+// Whether a pass reads the process list again: always the first time, when the system gives
+// no size or the list's room moved since the last reading, when a tied game ended or cannot be
+// watched, and once the last reading is kProcessListEveryPasses passes old.
+bool ProcessListDue(bool listedBefore, ULONG lastSize, ULONG size, int passesSinceList, bool tiedGameChanged);
 
 // "Sandbox:<box>:<class>" gives <box>; anything else gives empty.
 std::wstring BoxNameFromWindowClass(const std::wstring& className);

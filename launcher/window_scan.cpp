@@ -23,6 +23,47 @@ std::wstring TitleOf(HWND window, int capacity) {
   return std::wstring(buffer, length > 0 ? length : 0);
 }
 
+constexpr std::wstring_view kGameClassSuffix = L"WindowsClass";
+
+// Whether the class name, read with at most 128 characters, ends as a game window's does.
+bool IsGameWindowClass(std::wstring_view className) {
+  className = className.substr(0, 128);
+  return className.size() >= kGameClassSuffix.size() &&
+         className.substr(className.size() - kGameClassSuffix.size()) == kGameClassSuffix;
+}
+
+bool IsSteamSignIn(HWND window, const std::wstring& className) {
+  return className == L"SDL_app" && TitleOf(window, 128) == L"Sign in to Steam";
+}
+
+struct Scan {
+  const std::vector<DWORD>* gameProcessIds;
+  bool findSteamSignIn;
+  WindowScan result;
+};
+
+BOOL CALLBACK ScanWindow(HWND window, LPARAM context) {
+  auto* scan = reinterpret_cast<Scan*>(context);
+  if (!IsWindowVisible(window)) return TRUE;
+  std::wstring className = ClassNameOf(window, 160);
+  if (IsGameWindowClass(className)) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    const std::vector<DWORD>& ids = *scan->gameProcessIds;
+    for (size_t i = 0; i < ids.size(); ++i) {
+      if (ids[i] == owner && !scan->result.gameWindows[i]) scan->result.gameWindows[i] = window;
+    }
+  }
+  if (scan->findSteamSignIn && !scan->result.steamSignIn && IsSteamSignIn(window, className)) {
+    scan->result.steamSignIn = window;
+  }
+  std::wstring box = BoxNameFromWindowClass(className);
+  if (!box.empty() && BoxNumber(box) >= 2) {
+    scan->result.boxedWindows.push_back({window, std::move(box), TitleOf(window, 256), std::move(className)});
+  }
+  return TRUE;
+}
+
 struct GameWindowSearch {
   DWORD processId;
   HWND found;
@@ -34,50 +75,24 @@ BOOL CALLBACK MatchGameWindow(HWND window, LPARAM context) {
   DWORD owner = 0;
   GetWindowThreadProcessId(window, &owner);
   if (owner != search->processId) return TRUE;
-  constexpr std::wstring_view kSuffix = L"WindowsClass";
-  const std::wstring className = ClassNameOf(window, 128);
-  if (className.size() < kSuffix.size() || className.compare(className.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0) {
-    return TRUE;
-  }
+  if (!IsGameWindowClass(ClassNameOf(window, 128))) return TRUE;
   search->found = window;
-  return FALSE;
-}
-
-BOOL CALLBACK CollectBoxedWindow(HWND window, LPARAM context) {
-  if (!IsWindowVisible(window)) return TRUE;
-  std::wstring className = ClassNameOf(window, 160);
-  std::wstring box = BoxNameFromWindowClass(className);
-  if (box.empty() || BoxNumber(box) < 2) return TRUE;
-  reinterpret_cast<std::vector<BoxedWindow>*>(context)->push_back(
-      {window, std::move(box), TitleOf(window, 256), std::move(className)});
-  return TRUE;
-}
-
-BOOL CALLBACK MatchSignInWindow(HWND window, LPARAM context) {
-  if (!IsWindowVisible(window)) return TRUE;
-  if (ClassNameOf(window, 160) != L"SDL_app" || TitleOf(window, 128) != L"Sign in to Steam") return TRUE;
-  *reinterpret_cast<HWND*>(context) = window;
   return FALSE;
 }
 
 }  // namespace
 
+WindowScan ScanWindows(const std::vector<DWORD>& gameProcessIds, bool findSteamSignIn) {
+  Scan scan{&gameProcessIds, findSteamSignIn, {}};
+  scan.result.gameWindows.assign(gameProcessIds.size(), nullptr);
+  EnumWindows(ScanWindow, reinterpret_cast<LPARAM>(&scan));
+  return std::move(scan.result);
+}
+
 HWND FindGameWindow(DWORD processId) {
   GameWindowSearch search{processId, nullptr};
   EnumWindows(MatchGameWindow, reinterpret_cast<LPARAM>(&search));
   return search.found;
-}
-
-std::vector<BoxedWindow> ListBoxedWindows() {
-  std::vector<BoxedWindow> windows;
-  EnumWindows(CollectBoxedWindow, reinterpret_cast<LPARAM>(&windows));
-  return windows;
-}
-
-HWND FindSteamSignInWindow() {
-  HWND found = nullptr;
-  EnumWindows(MatchSignInWindow, reinterpret_cast<LPARAM>(&found));
-  return found;
 }
 
 void BringWindowToFront(HWND window) {

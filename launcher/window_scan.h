@@ -15,12 +15,21 @@ struct BoxedWindow {
   std::wstring className;
 };
 
+// What one pass of the monitor needs of the top-level windows, found in one walk of them: each
+// walk asks the system about every window again.
+struct WindowScan {
+  // Visible windows of programs in the characters' boxes (box number 2 or more), in Z order.
+  std::vector<BoxedWindow> boxedWindows;
+  // FindGameWindow of each asked process, in the order asked; null where there is none.
+  std::vector<HWND> gameWindows;
+  // The computer's own Steam's sign-in window, when asked for (boxed windows carry a prefix
+  // and never match).
+  HWND steamSignIn = nullptr;
+};
+WindowScan ScanWindows(const std::vector<DWORD>& gameProcessIds, bool findSteamSignIn);
+
 // The first visible window of the process whose class name ends with "WindowsClass".
 HWND FindGameWindow(DWORD processId);
-// Visible windows of programs in the characters' boxes (box number 2 or more), in Z order.
-std::vector<BoxedWindow> ListBoxedWindows();
-// The computer's own Steam's sign-in window (boxed windows carry a prefix and never match).
-HWND FindSteamSignInWindow();
 // Restores a minimised window and brings it to the foreground; nothing for null.
 void BringWindowToFront(HWND window);
 

@@ -1,6 +1,9 @@
 #include "shared/process.h"
 
-#include <tlhelp32.h>
+#include <winternl.h>
+
+#include <memory>
+#include <new>
 
 #include "shared/handles.h"
 #include "shared/log.h"
@@ -12,6 +15,7 @@ namespace shared {
 namespace {
 
 constexpr DWORD kChunkSize = 4096;
+constexpr NTSTATUS kInfoLengthMismatch = static_cast<NTSTATUS>(0xC0000004);
 
 // Reads the pipe until every writer has closed it or the deadline passes. The pipe is polled
 // with PeekNamedPipe rather than read with a blocking ReadFile: a program (or a child that
@@ -95,16 +99,49 @@ bool RunProcess(const std::wstring& program, const std::wstring& arguments, bool
   return ended;
 }
 
-std::vector<DWORD> ListProcessIds(const std::wstring& exeName) {
+std::vector<RunningProcess> ListProcesses() {
+  std::vector<RunningProcess> processes;
+  // The list's size is not known in advance: ask with room to spare, and again with the size
+  // the system reports while processes come and go in between.
+  ULONG size = 256 * 1024;
+  std::unique_ptr<char[]> buffer;
+  NTSTATUS status = kInfoLengthMismatch;
+  for (int attempt = 0; attempt < 8 && status == kInfoLengthMismatch; ++attempt) {
+    buffer.reset(new (std::nothrow) char[size]);
+    if (!buffer) return processes;
+    ULONG needed = 0;
+    status = NtQuerySystemInformation(SystemProcessInformation, buffer.get(), size, &needed);
+    size = (needed > size ? needed : size) + 64 * 1024;
+  }
+  if (status < 0) return processes;
+  for (size_t offset = 0;;) {
+    const auto* entry = reinterpret_cast<const SYSTEM_PROCESS_INFORMATION*>(buffer.get() + offset);
+    RunningProcess process;
+    process.id = static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(entry->UniqueProcessId));
+    process.createdAt = static_cast<ULONGLONG>(entry->CreateTime.QuadPart);
+    if (entry->ImageName.Buffer) process.exeName.assign(entry->ImageName.Buffer, entry->ImageName.Length / sizeof(wchar_t));
+    processes.push_back(std::move(process));
+    if (entry->NextEntryOffset == 0) break;
+    offset += entry->NextEntryOffset;
+  }
+  return processes;
+}
+
+ULONG ProcessListSize() {
+  char tooSmall[16];
+  ULONG needed = 0;
+  const NTSTATUS status = NtQuerySystemInformation(SystemProcessInformation, tooSmall, sizeof tooSmall, &needed);
+  return status == kInfoLengthMismatch ? needed : 0;
+}
+
+std::vector<DWORD> ProcessIdsNamed(const std::vector<RunningProcess>& processes, const std::wstring& exeName) {
   std::vector<DWORD> ids;
-  UniqueSnapshot snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-  if (!snapshot) return ids;
-  PROCESSENTRY32W entry = {};
-  entry.dwSize = sizeof entry;
-  for (BOOL more = Process32FirstW(snapshot.Get(), &entry); more; more = Process32NextW(snapshot.Get(), &entry)) {
-    if (_wcsicmp(entry.szExeFile, exeName.c_str()) == 0) ids.push_back(entry.th32ProcessID);
+  for (const RunningProcess& process : processes) {
+    if (_wcsicmp(process.exeName.c_str(), exeName.c_str()) == 0) ids.push_back(process.id);
   }
   return ids;
 }
+
+std::vector<DWORD> ListProcessIds(const std::wstring& exeName) { return ProcessIdsNamed(ListProcesses(), exeName); }
 
 }  // namespace shared

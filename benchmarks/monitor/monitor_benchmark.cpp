@@ -1,7 +1,8 @@
 // Measures one MonitorPass with six characters, all of them playing, among about 300
 // processes and 150 top-level windows, against the floor of one process snapshot walk plus one
-// top-level window enumeration that reads class names; prints both, their ratio, and the
-// process's private memory, handle count and GDI/USER objects after 10 and after all passes.
+// top-level window enumeration that reads class names; prints both, their ratio, the load of
+// one pass a second against its aim, and the process's private memory, handle count and
+// GDI/USER objects after 10 and after all passes.
 
 #include <windows.h>
 #include <psapi.h>
@@ -51,6 +52,17 @@ double Seconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to) {
   LARGE_INTEGER frequency;
   QueryPerformanceFrequency(&frequency);
   return static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// Processor time (user and kernel) this process has used so far. Under Wine the work of the
+// wineserver on the process's behalf is not in it.
+double ProcessorMs() {
+  FILETIME created{}, exited{}, kernel{}, user{};
+  GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+  const auto ms = [](const FILETIME& t) {
+    return static_cast<double>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e4;
+  };
+  return ms(kernel) + ms(user);
 }
 
 struct Usage {
@@ -144,7 +156,8 @@ int wmain(int argc, wchar_t** argv) {
   int playing = 0;
   for (int n = 1; n <= 6; ++n) playing += launcher.characters[n].gameProcessId != 0;
 
-  constexpr int kRounds = 20;
+  // The process list is read again at least every tenth pass: the rounds take in several.
+  constexpr int kRounds = 50;
   LARGE_INTEGER a, b, c, p0, p1;
   size_t sink = 0;
   QueryPerformanceCounter(&p0);
@@ -153,8 +166,10 @@ int wmain(int argc, wchar_t** argv) {
   QueryPerformanceCounter(&a);
   for (int i = 0; i < kRounds; ++i) sink += Floor();
   QueryPerformanceCounter(&b);
+  const double cpu0 = ProcessorMs();
   for (int i = 0; i < kRounds; ++i) launcher.MonitorPass(false);
   QueryPerformanceCounter(&c);
+  const double passCpuMs = (ProcessorMs() - cpu0) / kRounds;
   const double floorMs = Seconds(a, b) * 1000 / kRounds;
   const double passMs = Seconds(b, c) * 1000 / kRounds;
 
@@ -164,7 +179,10 @@ int wmain(int argc, wchar_t** argv) {
   std::printf("  of which the process walk:                             %.3f ms\n", Seconds(p0, p1) * 1000 / kRounds);
   std::printf("one MonitorPass:                                         %.3f ms\n", passMs);
   std::printf("ratio pass / floor: %.2f (aim: at most 5)\n", passMs / floorMs);
-  std::printf("monitor load at one pass a second: %.3f%% of one core (aim: under 1%%)\n", passMs / 10.0);
+  const double load = passMs / 10.0;  // ms per 1000 ms, in per cent
+  std::printf("monitor load at one pass a second: %.3f%% of one core (aim: at most 1%%: %s)\n", load,
+              load <= 1.0 ? "met" : "MISSED");
+  std::printf("  processor time of one pass, this process alone: %.3f ms\n", passCpuMs);
 
   // With the game in front at full speed: each pass also looks at the foreground window, and
   // the games behind it are lowered once, in the first of these passes.

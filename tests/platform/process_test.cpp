@@ -172,4 +172,30 @@ TEST(ListProcessIds, IgnoresCaseAndFindsOnlyThatName) {
   EXPECT_TRUE(ListProcessIds(name).empty());
 }
 
+TEST(ListProcesses, GivesEachProcessItsNameAndCreationTimeAndTheSizeMovesWithThem) {
+  // This process itself: its file name without the folder, and the creation time the system
+  // gives for it elsewhere, which with the id names it for good.
+  FILETIME created{}, exited{}, kernel{}, user{};
+  ASSERT_TRUE(GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user));
+  const ULONGLONG createdAt = (static_cast<ULONGLONG>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+  const std::wstring own = OwnExePath();
+  const std::wstring ownName = own.substr(own.find_last_of(L'\\') + 1);
+  const std::vector<RunningProcess> processes = ListProcesses();
+  const auto self = std::find_if(processes.begin(), processes.end(),
+                                 [](const RunningProcess& p) { return p.id == GetCurrentProcessId(); });
+  ASSERT_NE(self, processes.end());
+  EXPECT_EQ(ToLower(self->exeName), ToLower(ownName));
+  EXPECT_EQ(self->createdAt, createdAt);
+
+  // A process that starts moves the list's size, and so does its end.
+  const ULONG before = ProcessListSize();
+  EXPECT_NE(before, 0u);
+  const DWORD child = platform_tests::StartProgram(ChildProgram(), L"sleep 30000");
+  ASSERT_NE(child, 0u);
+  const ULONG during = ProcessListSize();
+  EXPECT_NE(during, before);
+  EndProcess(child);
+  EXPECT_NE(ProcessListSize(), during);
+}
+
 }  // namespace
