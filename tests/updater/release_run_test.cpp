@@ -809,6 +809,8 @@ TEST(ReleaseRun, AnObjectSomebodyElseMadeAtTheLocksNameNeverStopsAnUpdate) {
     ASSERT_TRUE(paused && resume);
     SetEnvironmentVariableW(L"FRESHEN_TEST_PAUSE_AFTER_MOVES", L"1");
     SetEnvironmentVariableW(L"FRESHEN_TEST_PAUSE_EVENTS", events.c_str());
+    // A wait shorter than the pause's, so that an apply the squatter stops tells why.
+    SetEnvironmentVariableW(L"FRESHEN_TEST_LOCK_WAIT_MS", L"20000");
     RunResult apply;
     std::thread applying([&] { apply = RunTestBuild(s, L"/step:apply", 180000); });
     const bool halfWay = WaitForSingleObject(paused.Get(), 60000) == WAIT_OBJECT_0;
@@ -818,11 +820,11 @@ TEST(ReleaseRun, AnObjectSomebodyElseMadeAtTheLocksNameNeverStopsAnUpdate) {
     if (halfWay) {
       SetEnvironmentVariableW(L"FRESHEN_TEST_LOCK_WAIT_MS", L"1500");
       scan = RunTestBuild(s, L"/step:scan");
-      SetEnvironmentVariableW(L"FRESHEN_TEST_LOCK_WAIT_MS", nullptr);
     }
+    SetEnvironmentVariableW(L"FRESHEN_TEST_LOCK_WAIT_MS", nullptr);
     SetEvent(resume.Get());
     applying.join();
-    ASSERT_TRUE(halfWay) << apply.output;
+    EXPECT_TRUE(halfWay) << apply.output;
     EXPECT_EQ(scan.output, "Another update is still running - nothing was changed, try again later\r\n");
     EXPECT_EQ(scan.exitCode, ResultOf(ExitCode::RunLockNotTaken));
     EXPECT_EQ(apply.exitCode, 10) << apply.output;
