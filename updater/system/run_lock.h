@@ -16,8 +16,9 @@ namespace freshen {
 // share it.
 inline constexpr wchar_t kRunLockName[] = L"Global\\Freshen.Platform";
 // Only SYSTEM and the Administrators may open the lock: anybody who can open it can also take
-// it and hold it, and so keep every update from running. Owned by the Administrators, which
-// tells the lock a run made from an object of that name that somebody else made.
+// it and hold it, and so keep every update from running. Owned by the Administrators: nobody
+// else can give an object that owner, so the owner tells the lock from an object of that name
+// that somebody else made.
 inline constexpr wchar_t kRunLockDescriptor[] = L"O:BAD:P(A;;GA;;;SY)(A;;GA;;;BA)";
 // The lock file, in the Windows folder, which only SYSTEM and the Administrators can add to:
 // its name is no use to anybody else. Made with the same protected list, so that nobody else
