@@ -724,16 +724,17 @@ TEST(ReleaseRun, ARunThatCannotHaveTheLockEndsWithoutTouchingThePlatform) {
   // Regression: a second run went to work beside the first, whatever the first was doing.
   struct Case {
     const char* why;
-    bool squat;               // the lock's name is an object whose list leaves the runs out
+    bool fileInTheWay;        // a folder stands at the lock file's name
     const wchar_t* waitMs;    // the test build's wait for the lock
     std::string output;
   };
   const Case cases[] = {
       {"another run holds the lock for the whole wait", false, L"1500",
        "Another update is still running - nothing was changed, try again later\r\n"},
-      {"the name was taken first by an object the run may not open: it ends at once", true, L"600000",
+      {"the lock file cannot be made or opened: the run ends at once", true, L"600000",
        "Failed to take the update lock - nothing was changed\r\n"},
   };
+  const std::wstring lockFile = freshen::RunLockFilePath();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     RunFolders s;
@@ -742,18 +743,20 @@ TEST(ReleaseRun, ARunThatCannotHaveTheLockEndsWithoutTouchingThePlatform) {
     const auto before = release_testing::Tree(s.install);
     ASSERT_EQ(s.Run(L"/channel:stable /step:get").exitCode, 0);
     {
-      // Owner: the Administrators; nobody may open it (not even to wait on it).
-      PSECURITY_DESCRIPTOR raw = nullptr;
-      ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"O:BAD:P", SDDL_REVISION_1, &raw, nullptr));
-      SECURITY_ATTRIBUTES squatting = {sizeof squatting, raw, FALSE};
-      const UniqueHandle squat(c.squat ? CreateMutexW(&squatting, FALSE, freshen::kRunLockName) : nullptr);
-      LocalFree(raw);
-      const freshen::HeldRunLock held =
-          c.squat ? freshen::HeldRunLock{} : freshen::TakeRunLock(freshen::kRunLockName, 0);
-      ASSERT_TRUE(c.squat ? static_cast<bool>(squat) : held.state == freshen::RunLockState::Taken);
+      // Only SYSTEM and the Administrators can put anything in the Windows folder, so the
+      // folder stands for a fault of the machine, not for another user's doing.
+      if (c.fileInTheWay) {
+        DeleteFileW(lockFile.c_str());
+        ASSERT_TRUE(CreateDirectoryW(lockFile.c_str(), nullptr));
+      }
+      const freshen::HeldRunLock held = c.fileInTheWay
+                                            ? freshen::HeldRunLock{}
+                                            : freshen::TakeRunLock(freshen::kRunLockName, lockFile, 0);
+      ASSERT_TRUE(c.fileInTheWay || held.state == freshen::RunLockState::Taken);
       SetEnvironmentVariableW(L"FRESHEN_TEST_LOCK_WAIT_MS", c.waitMs);
       const RunResult run = RunTestBuild(s, L"/step:apply", 120000);
       SetEnvironmentVariableW(L"FRESHEN_TEST_LOCK_WAIT_MS", nullptr);
+      if (c.fileInTheWay) RemoveDirectoryW(lockFile.c_str());
       EXPECT_EQ(run.output, c.output);
       EXPECT_EQ(run.exitCode, ResultOf(ExitCode::RunLockNotTaken));
     }
@@ -767,6 +770,69 @@ TEST(ReleaseRun, ARunThatCannotHaveTheLockEndsWithoutTouchingThePlatform) {
   }
 }
 
+TEST(ReleaseRun, AnObjectSomebodyElseMadeAtTheLocksNameNeverStopsAnUpdate) {
+  // Regression: anybody may create objects in the global namespace; an object of the lock's
+  // name made first and held, or made with a list that shuts the runs out, ended every run
+  // with "Failed to take the update lock" (-16).
+  struct Case {
+    const char* why;
+    const wchar_t* descriptor;  // the squatter's access list; null: an event, not a mutex
+  };
+  const Case cases[] = {
+      {"a mutex that admits everybody, held by its maker", L"D:(A;;GA;;;WD)"},
+      {"a mutex that shuts everybody out", L"D:P"},
+      {"an event of the lock's name", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    RunFolders s;
+    ASSERT_TRUE(Publish(s.software, L"basic"));
+    s.InstallOldFiles();
+    ASSERT_EQ(s.Run(L"/channel:stable /step:get").exitCode, 0);
+
+    PSECURITY_DESCRIPTOR raw = nullptr;
+    if (c.descriptor) {
+      ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(c.descriptor, SDDL_REVISION_1, &raw, nullptr));
+    }
+    const owners::UniqueLocalMemory descriptor(raw);
+    SECURITY_ATTRIBUTES squatting = {sizeof squatting, raw, FALSE};
+    const UniqueHandle squat(c.descriptor ? CreateMutexW(&squatting, TRUE, freshen::kRunLockName)
+                                          : CreateEventW(nullptr, TRUE, FALSE, freshen::kRunLockName));
+    ASSERT_TRUE(squat);
+    ASSERT_NE(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+
+    // Two real runs still keep apart while the name is squatted: an apply paused half way,
+    // and a scan started meanwhile that gives up after its (short) wait.
+    const std::wstring events = UniqueName(L"FreshenPause");
+    const UniqueHandle paused(CreateEventW(nullptr, TRUE, FALSE, (events + L"-paused").c_str()));
+    const UniqueHandle resume(CreateEventW(nullptr, TRUE, FALSE, (events + L"-resume").c_str()));
+    ASSERT_TRUE(paused && resume);
+    SetEnvironmentVariableW(L"FRESHEN_TEST_PAUSE_AFTER_MOVES", L"1");
+    SetEnvironmentVariableW(L"FRESHEN_TEST_PAUSE_EVENTS", events.c_str());
+    // A wait shorter than the pause's, so that an apply the squatter stops tells why.
+    SetEnvironmentVariableW(L"FRESHEN_TEST_LOCK_WAIT_MS", L"20000");
+    RunResult apply;
+    std::thread applying([&] { apply = RunTestBuild(s, L"/step:apply", 180000); });
+    const bool halfWay = WaitForSingleObject(paused.Get(), 60000) == WAIT_OBJECT_0;
+    SetEnvironmentVariableW(L"FRESHEN_TEST_PAUSE_AFTER_MOVES", nullptr);
+    SetEnvironmentVariableW(L"FRESHEN_TEST_PAUSE_EVENTS", nullptr);
+    RunResult scan;
+    if (halfWay) {
+      SetEnvironmentVariableW(L"FRESHEN_TEST_LOCK_WAIT_MS", L"1500");
+      scan = RunTestBuild(s, L"/step:scan");
+    }
+    SetEnvironmentVariableW(L"FRESHEN_TEST_LOCK_WAIT_MS", nullptr);
+    SetEvent(resume.Get());
+    applying.join();
+    EXPECT_TRUE(halfWay) << apply.output;
+    EXPECT_EQ(scan.output, "Another update is still running - nothing was changed, try again later\r\n");
+    EXPECT_EQ(scan.exitCode, ResultOf(ExitCode::RunLockNotTaken));
+    EXPECT_EQ(apply.exitCode, 10) << apply.output;
+    EXPECT_TRUE(AllNew(s));
+    EXPECT_FALSE(Exists(freshen::ApplyFolderOf(s.install)));
+  }
+}
+
 TEST(ReleaseRun, ARunWaitsForTheLockAndWorksOnceItIsFree) {
   RunFolders s;
   ASSERT_TRUE(Publish(s.software, L"basic"));
@@ -776,7 +842,7 @@ TEST(ReleaseRun, ARunWaitsForTheLockAndWorksOnceItIsFree) {
   RunResult scan;
   std::thread scanning;
   {
-    const freshen::HeldRunLock held = freshen::TakeRunLock(freshen::kRunLockName, 0);
+    const freshen::HeldRunLock held = freshen::TakeRunLock(freshen::kRunLockName, freshen::RunLockFilePath(), 0);
     ASSERT_EQ(held.state, freshen::RunLockState::Taken);
     scanning = std::thread([&] {
       scan = s.Run(L"/step:scan");

@@ -356,7 +356,7 @@ int RunReleaseOperation(const RunSettings& run) {
   // an apply works from: a "get" step too, whose addon document is read against the installed
   // files and whose documents the next steps use. Held to the end of the run, after the
   // service is started again and the documents are kept.
-  const HeldRunLock lock = TakeRunLock(kRunLockName, RunLockWaitMs());
+  const HeldRunLock lock = TakeRunLock(kRunLockName, RunLockFilePath(), RunLockWaitMs());
   if (!RunLockTaken(lock)) return ResultOf(ExitCode::RunLockNotTaken);
   int result = 0;
   AddonWorkResult work;

@@ -16,8 +16,17 @@ namespace freshen {
 // share it.
 inline constexpr wchar_t kRunLockName[] = L"Global\\Freshen.Platform";
 // Only SYSTEM and the Administrators may open the lock: anybody who can open it can also take
-// it and hold it, and so keep every update from running.
-inline constexpr wchar_t kRunLockDescriptor[] = L"D:P(A;;GA;;;SY)(A;;GA;;;BA)";
+// it and hold it, and so keep every update from running. Owned by the Administrators: nobody
+// else can give an object that owner, so the owner tells the lock from an object of that name
+// that somebody else made.
+inline constexpr wchar_t kRunLockDescriptor[] = L"O:BAD:P(A;;GA;;;SY)(A;;GA;;;BA)";
+// The lock file, in the Windows folder, which only SYSTEM and the Administrators can add to:
+// its name is no use to anybody else. Made with the same protected list, so that nobody else
+// can open it either (an ordinary user who could read it could hold it).
+inline constexpr wchar_t kRunLockFileName[] = L"Freshen.Platform.lock";
+inline constexpr wchar_t kRunLockFileDescriptor[] = L"O:BAD:P(A;;FA;;;SY)(A;;FA;;;BA)";
+// How often a run looks again at a lock file held by another run.
+inline constexpr DWORD kRunLockFilePollMs = 100;
 // How long a run waits for another run to end. An apply downloads and installs a whole
 // release while it holds the lock; a run that still finds it held after this ends without
 // touching the platform.
@@ -30,28 +39,36 @@ DWORD RunLockWaitMs();
 enum class RunLockState {
   Taken,      // this run holds the lock
   Busy,       // another run held it for the whole wait
-  Refused,    // the lock could not be made or opened (another program's object of that name)
+  Refused,    // the lock file could not be made or opened
 };
 
-// The lock, held until this goes.
+// The lock, held until this goes: the lock file always, and the named mutex when it is the
+// lock's own.
 struct HeldRunLock {
   UniqueHandle mutex;
+  bool mutexHeld = false;  // this run owns the mutex and lets it go at the end
+  UniqueHandle file;
   RunLockState state = RunLockState::Refused;
 
   HeldRunLock() = default;
   HeldRunLock(HeldRunLock&& other) noexcept
-      : mutex(std::move(other.mutex)), state(other.state) {
-    other.state = RunLockState::Refused;  // the lock goes with the handle
+      : mutex(std::move(other.mutex)), mutexHeld(other.mutexHeld), file(std::move(other.file)), state(other.state) {
+    other.mutexHeld = false;  // the lock goes with the handles
+    other.state = RunLockState::Refused;
   }
   HeldRunLock(const HeldRunLock&) = delete;
   HeldRunLock& operator=(const HeldRunLock&) = delete;
   ~HeldRunLock() {
-    if (state == RunLockState::Taken) ReleaseMutex(mutex.Get());
+    if (mutexHeld) ReleaseMutex(mutex.Get());
   }
 };
 
-// Waits up to waitMs for the lock. A lock whose holder ended without letting it go is taken:
-// what that run left unfinished is undone by the recovery that follows.
-HeldRunLock TakeRunLock(const std::wstring& name, DWORD waitMs);
+// The lock file of this machine: kRunLockFileName in the Windows folder.
+std::wstring RunLockFilePath();
+
+// Waits up to waitMs for the lock: the mutex of that name, then the lock file. A lock whose
+// holder ended without letting it go is taken: what that run left unfinished is undone by the
+// recovery that follows.
+HeldRunLock TakeRunLock(const std::wstring& name, const std::wstring& lockFile, DWORD waitMs);
 
 }  // namespace freshen
