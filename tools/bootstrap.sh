@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
-  wine wine64 xvfb xauth x11-utils imagemagick fonts-dejavu-core fonts-dejavu-extra
+  wine wine64 fonts-wine xvfb xauth x11-utils imagemagick fonts-dejavu-core fonts-dejavu-extra
   googletest python3 openssl curl
 )
 

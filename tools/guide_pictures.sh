@@ -15,7 +15,7 @@ pictures=(
   "launcher-button-states.png launcher-button-states.png"
   "arranged-2.png             arranged-2.png"
   "arranged-6.png             arranged-6.png"
-  "first-time-message.png     e2e-1-first-time-message.png"
+  "first-time-message.png     e2e-4-first-time-again.png"
   "names-page.png             e2e-4-names-page.png"
   "options-page.png           options-page.png"
   "setup-offer.png            e2e-setup-6-offer-96.png"

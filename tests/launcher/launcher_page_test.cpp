@@ -274,7 +274,12 @@ class LauncherScreenshots : public LauncherPageTest {
   static void Save(Launcher& page, const std::wstring& name) {
     ShowWindow(page.hwnd, SW_SHOW);
     SetForegroundWindow(page.hwnd);
+    // A pointer resting on a button would show it hovered in the picture: it goes off the page.
+    RECT window = {};
+    GetWindowRect(page.hwnd, &window);
+    SetCursorPos(window.right + 40, window.top);
     ui_testing::Pump();
+    page.hover = -1;
     InvalidateRect(page.hwnd, nullptr, FALSE);
     UpdateWindow(page.hwnd);
     const ui_testing::Pixels shot = ui_testing::Capture(page.hwnd);
