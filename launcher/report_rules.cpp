@@ -147,6 +147,51 @@ size_t SteamIdEnd(const std::wstring& text, size_t at) {
   return at;
 }
 
+// "[2026-12-14 01:30:00] GameAction [AppID 604118, ActionID 3]" and the wait the line reports,
+// rebuilt from what the stall check reads of it: nothing else of the line comes along.
+std::wstring RebuiltConsoleLine(const std::wstring& line, const GameActionEntry& entry) {
+  wchar_t stamp[64] = {};
+  std::swprintf(stamp, 64, L"[%04d-%02d-%02d %02d:%02d:%02d] ", entry.year, entry.month, entry.day, entry.hour,
+                entry.minute, entry.second);
+  constexpr std::wstring_view kAction = L" ActionID ";
+  constexpr size_t kLongestAction = 10;
+  const size_t at = line.rfind(kGameActionStart) + kGameActionStart.size();
+  std::wstring action = L"?";
+  if (line.compare(at, kAction.size(), kAction) == 0) {
+    const size_t digits = at + kAction.size();
+    const size_t end = DigitRunEnd(line, digits);
+    if (end > digits && end - digits <= kLongestAction) action = line.substr(digits, end - digits);
+  }
+  std::wstring rebuilt = stamp + std::wstring(kGameActionStart) + kAction.data() + action + L"]";
+  const std::wstring_view wait = GameActionWait(line);
+  if (!wait.empty()) rebuilt += L" : " + std::wstring(wait);
+  return rebuilt;
+}
+
+// "Mon Dec 14 01:30:00 2026 UTC" for the time a service-log line's stamp gives.
+std::wstring ServiceStamp(int64_t seconds) {
+  constexpr const wchar_t* kWeekdays[] = {L"Sun", L"Mon", L"Tue", L"Wed", L"Thu", L"Fri", L"Sat"};
+  constexpr const wchar_t* kMonthNames[] = {L"Jan", L"Feb", L"Mar", L"Apr", L"May", L"Jun",
+                                            L"Jul", L"Aug", L"Sep", L"Oct", L"Nov", L"Dec"};
+  const int64_t days = (seconds >= 0 ? seconds : seconds - 86399) / 86400;
+  const int64_t inDay = seconds - days * 86400;
+  // Civil date from days since 1970-01-01, the year shifted to start in March.
+  const int64_t z = days + 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t dayOfEra = z - era * 146097;
+  const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const int64_t shiftedMonth = (5 * dayOfYear + 2) / 153;
+  const int day = static_cast<int>(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
+  const int month = static_cast<int>(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
+  const int year = static_cast<int>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
+  const int weekday = static_cast<int>(((days % 7) + 7 + 4) % 7);  // 1970-01-01 was a Thursday
+  wchar_t stamp[64] = {};
+  std::swprintf(stamp, 64, L"%ls %ls %02d %02d:%02d:%02d %04d UTC", kWeekdays[weekday], kMonthNames[month - 1], day,
+                static_cast<int>(inDay / 3600), static_cast<int>(inDay / 60 % 60), static_cast<int>(inDay % 60), year);
+  return stamp;
+}
+
 std::wstring TwoDigits(int value) {
   wchar_t buffer[8] = {};
   std::swprintf(buffer, 8, L"%02d", value);
@@ -298,13 +343,21 @@ KeptSteamLines KeepStallCheckLines(const std::wstring& log, SteamLogKind kind, c
     begin = end + 1;
     if (!line.empty() && line.back() == L'\r') line.pop_back();
     if (line.empty()) continue;
-    const bool stallCheckReadsIt =
-        kind == SteamLogKind::Console ? ParseGameActionLine(line).found : !ServiceLogTimes(line).empty();
-    if (!stallCheckReadsIt) {
+    // Only what the stall check reads of a line is carried, rebuilt, so that nothing written
+    // around it comes along; the names are hidden in case one is made of those very words.
+    std::wstring rebuilt;
+    if (kind == SteamLogKind::Console) {
+      const GameActionEntry entry = ParseGameActionLine(line);
+      if (entry.found) rebuilt = RebuiltConsoleLine(line, entry);
+    } else {
+      const std::vector<int64_t> times = ServiceLogTimes(line);
+      if (times.size() == 1) rebuilt = ServiceStamp(times.front());
+    }
+    if (rebuilt.empty()) {
       ++kept.leftOut;
       continue;
     }
-    kept.text += ScrubText(line, names) + L"\r\n";
+    kept.text += ScrubText(rebuilt, names) + L"\r\n";
     ++kept.kept;
   }
   kept.text += LeftOutLinesText(kept.leftOut) + L"\r\n";

@@ -81,7 +81,9 @@ std::wstring HideSecrets(const std::wstring& text);
 std::wstring ScrubText(const std::wstring& text, const HiddenNames& names);
 
 // The Steam log lines the report carries: those of the shapes the stall check reads, each
-// scrubbed; every other line is counted and left out.
+// rebuilt from what the check reads of it (a service line's stamp; a console line's stamp, its
+// "GameAction [AppID 604118, ActionID n]" and the wait it reports) and scrubbed; nothing else
+// of a line comes along, and every other line is counted and left out.
 enum class SteamLogKind { Console, Service };
 struct KeptSteamLines {
   std::wstring text;       // the kept lines, each ended by CR LF, then the count line

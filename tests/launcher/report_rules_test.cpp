@@ -175,7 +175,7 @@ TEST(HideNames, UserAccountsAndPersonasWhateverTheirCase) {
       << "a persona that is a character's name stays in the launcher's log; the others keep their numbers";
 }
 
-TEST(KeepStallCheckLines, CarriesOnlyTheLinesTheStallCheckReadsEachScrubbed) {
+TEST(KeepStallCheckLines, CarriesOnlyTheLinesTheStallCheckReadsRebuiltFromWhatItReads) {
   const HiddenNames names = {{L"C:\\users\\ann", L"ann"}, {L"ann_plays"}, {L"Wizard"}};
   const std::wstring console =
       L"[2026-12-14 01:29:58] Logged in as ann_plays (Wizard) 76561197960287930\r\n"
@@ -190,11 +190,9 @@ TEST(KeepStallCheckLines, CarriesOnlyTheLinesTheStallCheckReadsEachScrubbed) {
       L"[2026-12-14 01:30:03] GameAction [AppID 604118, ActionID 5] : last line without a break";
   const KeptSteamLines kept = KeepStallCheckLines(console, SteamLogKind::Console, names);
   EXPECT_EQ(kept.text,
-            L"[2026-12-14 01:30:00] GameAction [AppID 604118, ActionID 1] : LaunchApp changed task to "
-            L"RunningInstallScript\r\n"
-            L"[2026-12-14 01:30:02] GameAction [AppID 604118, ActionID 3] : user account-1 token=<hidden> "
-            L"<steam-id> <user>\\x\r\n"
-            L"[2026-12-14 01:30:03] GameAction [AppID 604118, ActionID 5] : last line without a break\r\n"
+            L"[2026-12-14 01:30:00] GameAction [AppID 604118, ActionID 1] : changed task to RunningInstallScript\r\n"
+            L"[2026-12-14 01:30:02] GameAction [AppID 604118, ActionID 3]\r\n"
+            L"[2026-12-14 01:30:03] GameAction [AppID 604118, ActionID 5]\r\n"
             L"4 other lines left out\r\n");
   EXPECT_EQ(kept.kept, 3u);
   EXPECT_EQ(kept.leftOut, 4u) << "empty lines are not counted";
@@ -206,12 +204,59 @@ TEST(KeepStallCheckLines, CarriesOnlyTheLinesTheStallCheckReadsEachScrubbed) {
       L"Mon Dec 14 01:30:05 2026 UTC - password: hunter2\n";
   const KeptSteamLines serviceKept = KeepStallCheckLines(service, SteamLogKind::Service, names);
   EXPECT_EQ(serviceKept.text,
-            L"Mon Dec 14 01:30:00 2026 UTC - call from persona-1\r\n"
-            L"Mon Dec 14 01:30:05 2026 UTC - password: <hidden>\r\n"
+            L"Mon Dec 14 01:30:00 2026 UTC\r\n"
+            L"Mon Dec 14 01:30:05 2026 UTC\r\n"
             L"2 other lines left out\r\n");
   EXPECT_EQ(KeepStallCheckLines(L"", SteamLogKind::Service, names).text, L"0 other lines left out\r\n");
   EXPECT_EQ(LeftOutLinesText(1), L"1 other line left out");
   EXPECT_EQ(LeftOutLinesText(312), L"312 other lines left out");
+}
+
+// Regression: a kept line carried whatever followed its stamp or the game's part, so anything
+// written after a stamp (a persona, a mail address, a user folder) went into the report.
+TEST(KeepStallCheckLines, CarriesNothingOfAKeptLineButWhatTheStallCheckReads) {
+  const HiddenNames names;
+  struct Case {
+    SteamLogKind kind;
+    std::wstring line;
+    std::wstring kept;
+    const char* why;
+  };
+  const Case cases[] = {
+      {SteamLogKind::Service,
+       L"Mon Dec 14 01:30:02 2026 UTC - userdata\\22202\\config persona Jos\u00E9 \"Ace\" mail ann@example.com",
+       L"Mon Dec 14 01:30:02 2026 UTC", "a service line carries its stamp alone"},
+      {SteamLogKind::Service, L"Ann Dec 14X01:30:02Y2026ZUTCann@example.com", L"Mon Dec 14 01:30:02 2026 UTC",
+       "the stamp is rebuilt: what stands between its parts is not carried"},
+      {SteamLogKind::Service, L"Mon Feb 30 23:59:59 2026 UTC", L"Mon Mar 02 23:59:59 2026 UTC",
+       "the time the check reads, written as a date"},
+      {SteamLogKind::Console,
+       L"[2026-12-14 01:30:02] ann@example.com GameAction [AppID 604118, ActionID 7] : Jos\u00E9 \"Ace\" "
+       L"token=abc waiting for user response to ShowEula now",
+       L"[2026-12-14 01:30:02] GameAction [AppID 604118, ActionID 7] : waiting for user response to ShowEula",
+       "a console line carries its stamp, the game's part and the wait it reports"},
+      {SteamLogKind::Console,
+       L"[2026-12-14 01:30:03] GameAction [AppID 604118, ActionID 8] : C:\\users\\ann LaunchApp changed task to "
+       L"RunningInstallScript for ann",
+       L"[2026-12-14 01:30:03] GameAction [AppID 604118, ActionID 8] : changed task to RunningInstallScript",
+       "the install script's wait"},
+      {SteamLogKind::Console, L"[2026-12-14 01:30:04] GameAction [AppID 604118, ActionID 9] : Completed for ann",
+       L"[2026-12-14 01:30:04] GameAction [AppID 604118, ActionID 9]", "no wait: no more than the game's part"},
+      {SteamLogKind::Console, L"[2026/12/14T01h30m05]Ann GameAction [AppID 604118, ActionID 2] : x",
+       L"[2026-12-14 01:30:05] GameAction [AppID 604118, ActionID 2]", "the stamp's separators are not carried"},
+      {SteamLogKind::Console, L"[2026-12-14 01:30:06] GameAction [AppID 604118, ActionID hunter2] : x",
+       L"[2026-12-14 01:30:06] GameAction [AppID 604118, ActionID ?]", "an action that is no number"},
+      {SteamLogKind::Console, L"[2026-12-14 01:30:07] GameAction [AppID 604118,ann@example.com]",
+       L"[2026-12-14 01:30:07] GameAction [AppID 604118, ActionID ?]", "no action at all"},
+      {SteamLogKind::Console, L"[2026-12-14 01:30:08] GameAction [AppID 604118, ActionID 12ann] : x",
+       L"[2026-12-14 01:30:08] GameAction [AppID 604118, ActionID 12]", "only the action's digits"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const KeptSteamLines kept = KeepStallCheckLines(c.line + L"\r\n", c.kind, names);
+    EXPECT_EQ(kept.text, c.kept + L"\r\n0 other lines left out\r\n");
+    EXPECT_EQ(kept.kept, 1u);
+  }
 }
 
 }  // namespace
