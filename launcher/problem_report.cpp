@@ -310,8 +310,9 @@ std::vector<ZipEntry> GatherReport() {
     inventory.found.push_back(Utf8ToWide(kReportLauncherLogEntry) + L": the end of " + logPath);
   }
   if (NoteRead(settingsFile, L"the settings file", settingsPath, inventory)) {
-    // The names the player gave the characters stay as typed, but for an account name in one.
-    const std::wstring text = HideNames(DecodeTextBytes(settingsFile.bytes), userAndAccounts);
+    // The names the player gave the characters stay as typed, but for an account name in one;
+    // Steam IDs and secrets are hidden as in any other text the report copies.
+    const std::wstring text = ScrubText(DecodeTextBytes(settingsFile.bytes), userAndAccounts);
     entries.push_back({kReportSettingsEntry, WideToUtf8(text)});
     inventory.found.push_back(Utf8ToWide(kReportSettingsEntry) + L": " + settingsPath);
   }
