@@ -282,7 +282,7 @@ TEST_F(ProblemReportTest, PlantedSecretsNamesAndLinksStayOutOfTheReport) {
   WriteFileMaking(config + L"loginusers.vdf", loginUsers);
   WriteFileMaking(BoxPath(2, config + L"loginusers.vdf"),
                   "\"users\"\r\n{\r\n\t\"76561197960287930\"\r\n\t{\r\n\t\t\"AccountName\"\t\t\"former.account\"\r\n"
-                  "\t\t\"PersonaName\"\t\t\"Old Wizard\"\r\n\t}\r\n}\r\n");
+                  "\t\t\"PersonaName\"\t\t\"Old Wiz\xC3\xA4rd\"\r\n\t}\r\n}\r\n");
   // Steam's account file, with lines shaped like those the report keeps: only a link brings them.
   const std::string configVdf =
       "\"InstallConfigStore\"\r\n{\r\n\t\"ConnectCache\"\t\t\"planted-config-secret\"\r\n}\r\n"
@@ -298,13 +298,13 @@ TEST_F(ProblemReportTest, PlantedSecretsNamesAndLinksStayOutOfTheReport) {
       "password=hunter2-planted",
       "ClientSecret: \"s3cr3t-planted\"",
       "session 76561197960287930 and [U:1:987654321] and STEAM_0:1:123454321",
-      "signed in as usual.account (Planted Persona), before as FORMER.ACCOUNT (old wizard)",
+      "signed in as usual.account (Planted Persona), before as FORMER.ACCOUNT (old wiz\xC3\xA4rd)",
       "folder " + upperProfile + "\\Steam and user " + upperUser + " and " + user,
       "userdata\\22202\\config persona Jos\xC3\xA9 \"Ace\" mail ann@example.com",
   };
   const std::string secrets[] = {"eyJhbGciOiJFZERTQSJ9", "eyAidHlwIjogIkpXVCIs", "4A3F6C1D0011223344556677",
                                  "hunter2-planted", "s3cr3t-planted", "76561197960287930", "987654321", "123454321",
-                                 kUsualAccount, "Planted Persona", "former.account", "old wizard",
+                                 kUsualAccount, "Planted Persona", "former.account", "old wiz",
                                  "planted-config-secret", "22202", "Jos\xC3\xA9", "ann@example.com",
                                  "76561198000000001", "hunter2-settings", "settings-token", user};
   std::string consoleLog = "[2026-12-14 01:29:00] GameAction [AppID 604118, ActionID 1] : LaunchApp changed task to "
@@ -319,8 +319,12 @@ TEST_F(ProblemReportTest, PlantedSecretsNamesAndLinksStayOutOfTheReport) {
   WriteFileMaking(logs + L"service_log.txt", serviceLog);
   // The launcher's own log names the user's folder in any case, and a window title with a name.
   WriteLog(L"removed the shortcut " + Utf8ToWide(upperProfile) + L"\\Desktop\\Ann.lnk");
-  WriteLog(L"answering \"Steam - Old Wizard 76561197960287930\" in VelmoraAccount2 with Cancel");
+  WriteLog(L"answering \"Steam - Old Wiz\u00E4rd 76561197960287930\" in VelmoraAccount2 with Cancel");
   WriteLog(L"an ordinary line of the launcher's own log");
+  // Box 2's former account's number (its ID less 76561197960265728) in its other spellings.
+  WriteLog(L"read userdata\\22202\\config of [u:1:22202:0] and U:1:22202");
+  // A stray byte that is no UTF-8 in the launcher's log.
+  WriteFileMaking(LogFilePath(), testing_support::ReadBytes(LogFilePath()) + "a stray \xFF byte\r\n");
 
   // Box 2: its console log is a link to the account file, its service log a plain one.
   WriteFileMaking(BoxPath(2, logs + L"service_log.txt"), serviceLog);
@@ -363,6 +367,8 @@ TEST_F(ProblemReportTest, PlantedSecretsNamesAndLinksStayOutOfTheReport) {
   EXPECT_TRUE(Contains(launcherLog->bytes, "an ordinary line of the launcher's own log\r\n"));
   EXPECT_TRUE(Contains(launcherLog->bytes, "removed the shortcut <user>\\Desktop\\Ann.lnk\r\n"));
   EXPECT_TRUE(Contains(launcherLog->bytes, "answering \"Steam - persona-2 <steam-id>\" in VelmoraAccount2"));
+  EXPECT_TRUE(Contains(launcherLog->bytes, "read userdata\\<steam-id>\\config of <steam-id> and <steam-id>\r\n"));
+  EXPECT_TRUE(Contains(launcherLog->bytes, "a stray \xEF\xBF\xBD byte\r\n")) << "a stray byte is replaced alone";
   EXPECT_TRUE(Contains(DecodeAsText(settingsEntry->bytes), "Name2=Planted Persona"))
       << "a character's name stays as typed";
   EXPECT_TRUE(Contains(DecodeAsText(settingsEntry->bytes), "Name3=Cy account-1"));
