@@ -132,9 +132,10 @@ HiddenNames KnownNames(const std::wstring& steamFolder) {
       if (root.empty()) continue;
       const ReportFile file = ReadReportFile(root, root + L"\\config\\loginusers.vdf", kAccountFileBytes);
       if (file.state != ReportFile::State::Read) continue;
-      const std::wstring text = DecodeTextBytes(file.bytes);
+      const std::wstring text = DecodeReportText(file.bytes);
       for (const std::wstring& name : FindVdfValues(text, L"AccountName")) names.accounts.push_back(name);
       for (const std::wstring& name : FindVdfValues(text, L"PersonaName")) names.personas.push_back(name);
+      for (const std::wstring& id : SteamAccountIds(text)) names.accountIds.push_back(id);
     }
   }
   names.accounts = DistinctAccountNames(names.accounts);
@@ -236,7 +237,7 @@ void AddSteamLogs(int character, const std::wstring& steamFolder, const HiddenNa
     }
     if (!NoteRead(file, name + L" of " + whose, path, inventory)) continue;
     const SteamLogKind kind = name == L"console_log.txt" ? SteamLogKind::Console : SteamLogKind::Service;
-    const KeptSteamLines kept = KeepStallCheckLines(DecodeTextBytes(file.bytes), kind, names);
+    const KeptSteamLines kept = KeepStallCheckLines(DecodeReportText(file.bytes), kind, names);
     const std::string entry = SteamLogEntryName(character, log);
     entries.push_back({entry, WideToUtf8(kept.text)});
     inventory.found.push_back(Utf8ToWide(entry) + L": from the end of " + path + L", " + std::to_wstring(kept.kept) +
@@ -292,7 +293,7 @@ std::vector<ZipEntry> GatherReport() {
   std::vector<ZipEntry> entries;
   const std::wstring steamFolder = SteamFolder();
   const HiddenNames names = KnownNames(steamFolder);
-  const HiddenNames userAndAccounts = {names.userTexts, names.accounts, {}};
+  const HiddenNames userAndAccounts = {names.userTexts, names.accounts, {}, names.accountIds};
 
   // Not SettingsFilePath: that would make a settings file where the player has none.
   const std::wstring settingsPath = SettingsFolder() + L"\\settings.ini";
@@ -306,12 +307,13 @@ std::vector<ZipEntry> GatherReport() {
     // The launcher writes the characters' names into its log: a persona of the same name stays.
     HiddenNames logNames = names;
     logNames.personas = PersonasBesides(names.personas, {settings.names.begin(), settings.names.end()});
-    entries.push_back({kReportLauncherLogEntry, WideToUtf8(ScrubText(DecodeTextBytes(log.bytes), logNames))});
+    entries.push_back({kReportLauncherLogEntry, WideToUtf8(ScrubText(DecodeReportText(log.bytes), logNames))});
     inventory.found.push_back(Utf8ToWide(kReportLauncherLogEntry) + L": the end of " + logPath);
   }
   if (NoteRead(settingsFile, L"the settings file", settingsPath, inventory)) {
-    // The names the player gave the characters stay as typed, but for an account name in one.
-    const std::wstring text = HideNames(DecodeTextBytes(settingsFile.bytes), userAndAccounts);
+    // The names the player gave the characters stay as typed, but for an account name in one;
+    // Steam IDs and secrets are hidden as in any other text the report copies.
+    const std::wstring text = ScrubText(DecodeReportText(settingsFile.bytes), userAndAccounts);
     entries.push_back({kReportSettingsEntry, WideToUtf8(text)});
     inventory.found.push_back(Utf8ToWide(kReportSettingsEntry) + L": " + settingsPath);
   }

@@ -29,6 +29,11 @@ inline constexpr wchar_t kReportOption[] = L"--report";
 // report of the same minute (copy 2 and up) gets " (2)" before ".zip", so none replaces another.
 std::wstring ReportFileName(int year, int month, int day, int hour, int minute, int copy = 1);
 
+// The text of a file the report reads: UTF-16 LE with its mark, else UTF-8 (with or without
+// its mark) with each bad sequence replaced by U+FFFD, so that one stray byte does not turn
+// the whole text into another code page where no name is found.
+std::wstring DecodeReportText(const std::string& bytes);
+
 // Where reading the last `limit` bytes of a file of `size` bytes starts.
 uint64_t TailStart(uint64_t size, uint64_t limit);
 
@@ -44,16 +49,19 @@ std::string SteamLogEntryName(int character, const std::string& fileName);
 // are dropped. The account at index i is written "account-" + (i + 1).
 std::vector<std::wstring> DistinctAccountNames(const std::vector<std::wstring>& names);
 
-// `text` with every occurrence of an account name, in any case, replaced by its alias. Where
+// `text` with every account name standing as a word of its own, in any case, replaced by its alias. Where
 // names overlap, the longest one at a place wins, so "ann.smith" is not cut after "ann".
 std::wstring HideAccountNames(const std::wstring& text, const std::vector<std::wstring>& accounts);
 
 // What the report hides wherever it copies text. A name is found in any letter case; where
-// names overlap, the longest one at a place wins.
+// names overlap, the longest one at a place wins. An account or persona name counts only as a
+// word of its own (no letter or digit touches it), so "game" is not found in "GameAction"; the
+// user's texts count anywhere, as paths hold them.
 struct HiddenNames {
   std::vector<std::wstring> userTexts;  // the profile folder's paths and the Windows user's names: "<user>"
   std::vector<std::wstring> accounts;   // Steam account names: "account-1", "account-2"...
   std::vector<std::wstring> personas;   // Steam persona names: "persona-1", "persona-2"...
+  std::vector<std::wstring> accountIds; // the known accounts' 32-bit numbers, in decimal: "<steam-id>"
 };
 inline constexpr wchar_t kHiddenUser[] = L"<user>";
 inline constexpr wchar_t kHiddenSteamId[] = L"<steam-id>";
@@ -68,20 +76,30 @@ std::vector<std::wstring> PersonasBesides(const std::vector<std::wstring>& perso
 std::wstring HideNames(const std::wstring& text, const HiddenNames& names);
 
 // `text` with every Steam ID replaced by "<steam-id>": the 64-bit number (17 digits from
-// 7656119), the "[U:1:n]" form and the "STEAM_x:y:n" form.
-std::wstring HideSteamIds(const std::wstring& text);
+// 7656119), the "[U:1:n]" form (any case, with or without brackets, with an instance
+// ":0" or not), the "STEAM_x:y:n" form, and a known account's 32-bit number wherever it stands
+// as a number of its own ("userdata\22202\").
+std::wstring HideSteamIds(const std::wstring& text, const std::vector<std::wstring>& accountIds = {});
+
+// The 32-bit account numbers (the ID less 76561197960265728, in decimal) of the 64-bit Steam
+// IDs in `text`, such as loginusers.vdf's keys, each once.
+std::vector<std::wstring> SteamAccountIds(const std::wstring& text);
 
 // `text` with every value that may sign someone in replaced by "<hidden>": the value after a
-// word holding "token", "ticket", "password", "secret" or "steamid" (followed by "=", ":", a
-// quoted value, or a long value after a space), and any long hex or Base64 run after "=" or ":".
+// word holding "token", "ticket", "pass" ("password", "passwd"), "pwd", "secret", "secure",
+// "auth", "bearer", "cookie", "refresh", "session" or "steamid" (followed by "=", ":", their
+// web forms "%3D" and "%3A", a quoted value (in which \" is part of it), or a long value after
+// a space), and any long hex or Base64 run after "=" or ":" or their web forms.
 std::wstring HideSecrets(const std::wstring& text);
 
-// Steam IDs, secrets and names hidden, in that order: what the report does to every line it
+// Secrets, Steam IDs and names hidden, in that order: what the report does to every line it
 // copies from a log.
 std::wstring ScrubText(const std::wstring& text, const HiddenNames& names);
 
 // The Steam log lines the report carries: those of the shapes the stall check reads, each
-// scrubbed; every other line is counted and left out.
+// rebuilt from what the check reads of it (a service line's stamp; a console line's stamp, its
+// "GameAction [AppID 604118, ActionID n]" and the wait it reports) and scrubbed; nothing else
+// of a line comes along, and every other line is counted and left out.
 enum class SteamLogKind { Console, Service };
 struct KeptSteamLines {
   std::wstring text;       // the kept lines, each ended by CR LF, then the count line

@@ -7,7 +7,6 @@ namespace launcher {
 
 namespace {
 
-constexpr std::wstring_view kGameActionNeedle = L"GameAction [AppID 604118,";
 constexpr std::wstring_view kEulaWait = L"waiting for user response to ShowEula";
 constexpr std::wstring_view kInstallScript = L"changed task to RunningInstallScript";
 constexpr std::array<std::wstring_view, 12> kMonths = {L"Jan", L"Feb", L"Mar", L"Apr", L"May", L"Jun",
@@ -67,7 +66,7 @@ int64_t CivilSeconds(int year, int month, int day, int hour, int minute, int sec
 
 GameActionEntry ParseGameActionLine(const std::wstring& text) {
   GameActionEntry entry;
-  const size_t at = text.rfind(kGameActionNeedle);
+  const size_t at = text.rfind(kGameActionStart);
   if (at == std::wstring::npos) return entry;
   const size_t previousFeed = text.rfind(L'\n', at);
   const size_t begin = previousFeed == std::wstring::npos ? 0 : previousFeed + 1;
@@ -85,8 +84,15 @@ GameActionEntry ParseGameActionLine(const std::wstring& text) {
     return GameActionEntry{};
   }
   entry.found = true;
-  entry.waiting = line.find(kEulaWait) != std::wstring::npos || line.find(kInstallScript) != std::wstring::npos;
+  entry.waiting = !GameActionWait(line).empty();
   return entry;
+}
+
+std::wstring_view GameActionWait(std::wstring_view line) {
+  for (const std::wstring_view wait : {kEulaWait, kInstallScript}) {
+    if (line.find(wait) != std::wstring_view::npos) return wait;
+  }
+  return {};
 }
 
 std::vector<int64_t> ServiceLogTimes(const std::wstring& text) {

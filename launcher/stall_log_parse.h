@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace launcher {
@@ -28,6 +29,13 @@ int Digits(const std::wstring& text, size_t position, size_t length);
 int64_t CivilSeconds(int year, int month, int day, int hour, int minute, int second);
 
 GameActionEntry ParseGameActionLine(const std::wstring& text);
+
+// The game's part of console-log lines, "GameAction [AppID 604118,".
+inline constexpr std::wstring_view kGameActionStart = L"GameAction [AppID 604118,";
+
+// The wait a console-log line reports, as the check knows it ("waiting for user response to
+// ShowEula", "changed task to RunningInstallScript"); empty when it reports none.
+std::wstring_view GameActionWait(std::wstring_view line);
 
 // The "Www Mmm dd hh:mm:ss yyyy UTC" stamps that start service-log lines, in file order.
 std::vector<int64_t> ServiceLogTimes(const std::wstring& text);

@@ -186,17 +186,19 @@ TEST_F(ProblemReportTest, DemoComputerWithTwoCharactersGivesTheListedFilesWithou
     EXPECT_FALSE(Contains(entry.bytes, kUsualAccount));
     EXPECT_FALSE(Contains(entry.bytes, kSecondAccount));
   }
-  // The computer's account is met first, the box's second; each keeps its alias everywhere.
+  // Each Steam's line about the game comes along as the stall check reads it, without the
+  // account named after it.
   const ZipEntry* computerLog = Find(zip, "steam-logs/computer/console_log.txt");
   const ZipEntry* boxLog = Find(zip, "steam-logs/VelmoraAccount2/console_log.txt");
   ASSERT_TRUE(computerLog && boxLog);
-  EXPECT_TRUE(Contains(computerLog->bytes, "changed task to Completed for account-1\r\n"));
-  EXPECT_TRUE(Contains(boxLog->bytes, "changed task to Completed for account-2\r\n"));
+  const std::string gameLine = "\r\n[2026-12-14 01:30:01] GameAction [AppID 604118, ActionID 1]\r\n";
+  EXPECT_TRUE(Contains(computerLog->bytes, gameLine)) << computerLog->bytes.substr(computerLog->bytes.size() - 200);
+  EXPECT_TRUE(Contains(boxLog->bytes, gameLine));
   EXPECT_FALSE(Contains(boxLog->bytes, "Logged in as")) << "a line the stall check does not read stays out";
   EXPECT_TRUE(Contains(boxLog->bytes, "\r\n2 other lines left out\r\n"));
   EXPECT_LE(computerLog->bytes.size(), kReportSteamLogBytes) << "only the end of a long log";
   EXPECT_FALSE(Contains(computerLog->bytes, "ActionID 0]")) << "only the end of a long log";
-  EXPECT_TRUE(Contains(Find(zip, "steam-logs/computer/service_log.txt")->bytes, "UTC - service started\r\n"));
+  EXPECT_TRUE(Contains(Find(zip, "steam-logs/computer/service_log.txt")->bytes, "Mon Dec 14 01:30:00 2026 UTC\r\n"));
 
   const ZipEntry* settingsEntry = Find(zip, kReportSettingsEntry);
   ASSERT_TRUE(settingsEntry);
@@ -257,7 +259,13 @@ TEST_F(ProblemReportTest, PlantedSecretsNamesAndLinksStayOutOfTheReport) {
   settings.names[1] = L"Ann";
   settings.names[2] = L"Planted Persona";  // a character named like a persona keeps its name
   settings.names[3] = L"Cy usual.account";  // a name that holds an account name does not
+  settings.names[4] = L"76561198000000001";  // nor one that is a Steam ID
   SaveSettings(settings);
+  // Whatever else a player or another program wrote into the settings file.
+  ASSERT_TRUE(WritePrivateProfileStringW(L"Planted", L"proxyPassword", L"hunter2-settings",
+                                         SettingsFilePath().c_str()));
+  ASSERT_TRUE(WritePrivateProfileStringW(L"Planted", L"token", L"eyJhbGciOiJFZERTQSJ9.settings-token",
+                                         SettingsFilePath().c_str()));
 
   const std::string user = UserName();
   ASSERT_FALSE(user.empty());
@@ -274,7 +282,7 @@ TEST_F(ProblemReportTest, PlantedSecretsNamesAndLinksStayOutOfTheReport) {
   WriteFileMaking(config + L"loginusers.vdf", loginUsers);
   WriteFileMaking(BoxPath(2, config + L"loginusers.vdf"),
                   "\"users\"\r\n{\r\n\t\"76561197960287930\"\r\n\t{\r\n\t\t\"AccountName\"\t\t\"former.account\"\r\n"
-                  "\t\t\"PersonaName\"\t\t\"Old Wizard\"\r\n\t}\r\n}\r\n");
+                  "\t\t\"PersonaName\"\t\t\"Old Wiz\xC3\xA4rd\"\r\n\t}\r\n}\r\n");
   // Steam's account file, with lines shaped like those the report keeps: only a link brings them.
   const std::string configVdf =
       "\"InstallConfigStore\"\r\n{\r\n\t\"ConnectCache\"\t\t\"planted-config-secret\"\r\n}\r\n"
@@ -290,13 +298,15 @@ TEST_F(ProblemReportTest, PlantedSecretsNamesAndLinksStayOutOfTheReport) {
       "password=hunter2-planted",
       "ClientSecret: \"s3cr3t-planted\"",
       "session 76561197960287930 and [U:1:987654321] and STEAM_0:1:123454321",
-      "signed in as usual.account (Planted Persona), before as FORMER.ACCOUNT (old wizard)",
+      "signed in as usual.account (Planted Persona), before as FORMER.ACCOUNT (old wiz\xC3\xA4rd)",
       "folder " + upperProfile + "\\Steam and user " + upperUser + " and " + user,
+      "userdata\\22202\\config persona Jos\xC3\xA9 \"Ace\" mail ann@example.com",
   };
   const std::string secrets[] = {"eyJhbGciOiJFZERTQSJ9", "eyAidHlwIjogIkpXVCIs", "4A3F6C1D0011223344556677",
                                  "hunter2-planted", "s3cr3t-planted", "76561197960287930", "987654321", "123454321",
-                                 kUsualAccount, "Planted Persona", "former.account", "old wizard",
-                                 "planted-config-secret", user};
+                                 kUsualAccount, "Planted Persona", "former.account", "old wiz",
+                                 "planted-config-secret", "22202", "Jos\xC3\xA9", "ann@example.com",
+                                 "76561198000000001", "hunter2-settings", "settings-token", user};
   std::string consoleLog = "[2026-12-14 01:29:00] GameAction [AppID 604118, ActionID 1] : LaunchApp changed task to "
                            "Completed\r\n";
   for (const std::string& line : planted) {
@@ -309,8 +319,12 @@ TEST_F(ProblemReportTest, PlantedSecretsNamesAndLinksStayOutOfTheReport) {
   WriteFileMaking(logs + L"service_log.txt", serviceLog);
   // The launcher's own log names the user's folder in any case, and a window title with a name.
   WriteLog(L"removed the shortcut " + Utf8ToWide(upperProfile) + L"\\Desktop\\Ann.lnk");
-  WriteLog(L"answering \"Steam - Old Wizard 76561197960287930\" in VelmoraAccount2 with Cancel");
+  WriteLog(L"answering \"Steam - Old Wiz\u00E4rd 76561197960287930\" in VelmoraAccount2 with Cancel");
   WriteLog(L"an ordinary line of the launcher's own log");
+  // Box 2's former account's number (its ID less 76561197960265728) in its other spellings.
+  WriteLog(L"read userdata\\22202\\config of [u:1:22202:0] and U:1:22202");
+  // A stray byte that is no UTF-8 in the launcher's log.
+  WriteFileMaking(LogFilePath(), testing_support::ReadBytes(LogFilePath()) + "a stray \xFF byte\r\n");
 
   // Box 2: its console log is a link to the account file, its service log a plain one.
   WriteFileMaking(BoxPath(2, logs + L"service_log.txt"), serviceLog);
@@ -344,19 +358,17 @@ TEST_F(ProblemReportTest, PlantedSecretsNamesAndLinksStayOutOfTheReport) {
   const ZipEntry* settingsEntry = Find(zip, kReportSettingsEntry);
   const ZipEntry* contents = Find(zip, kReportContentsEntry);
   ASSERT_TRUE(console && service && launcherLog && settingsEntry && contents);
-  // The ordinary lines come along; the planted ones only in the shapes the stall check reads.
-  EXPECT_TRUE(Contains(console->bytes, "[2026-12-14 01:29:00] GameAction [AppID 604118, ActionID 1] : LaunchApp "
-                                       "changed task to Completed\r\n"));
-  EXPECT_TRUE(Contains(console->bytes, prefix + "access_token=<hidden>\r\n")) << console->bytes;
-  EXPECT_TRUE(Contains(console->bytes, prefix + "password=<hidden>\r\n"));
-  EXPECT_TRUE(Contains(console->bytes, prefix + "session <steam-id> and <steam-id> and <steam-id>\r\n"));
-  EXPECT_TRUE(Contains(console->bytes, prefix + "signed in as account-1 (persona-1), before as account-2 (persona-2)"));
-  EXPECT_TRUE(Contains(console->bytes, prefix + "folder <user>\\Steam and user <user> and <user>\r\n"));
-  EXPECT_TRUE(Contains(console->bytes, "\r\n8 other lines left out\r\n"));
-  EXPECT_EQ(CountOf(service->bytes, "UTC - "), 9u);
+  // The ordinary lines come along; of the planted ones only what the stall check reads.
+  EXPECT_TRUE(Contains(console->bytes, "[2026-12-14 01:29:00] GameAction [AppID 604118, ActionID 1]\r\n"));
+  EXPECT_EQ(CountOf(console->bytes, "[2026-12-14 01:30:01] GameAction [AppID 604118, ActionID 1]\r\n"), 9u)
+      << console->bytes;
+  EXPECT_TRUE(Contains(console->bytes, "\r\n9 other lines left out\r\n"));
+  EXPECT_EQ(CountOf(service->bytes, "Mon Dec 14 01:30:03 2026 UTC\r\n"), 9u) << service->bytes;
   EXPECT_TRUE(Contains(launcherLog->bytes, "an ordinary line of the launcher's own log\r\n"));
   EXPECT_TRUE(Contains(launcherLog->bytes, "removed the shortcut <user>\\Desktop\\Ann.lnk\r\n"));
   EXPECT_TRUE(Contains(launcherLog->bytes, "answering \"Steam - persona-2 <steam-id>\" in VelmoraAccount2"));
+  EXPECT_TRUE(Contains(launcherLog->bytes, "read userdata\\<steam-id>\\config of <steam-id> and <steam-id>\r\n"));
+  EXPECT_TRUE(Contains(launcherLog->bytes, "a stray \xEF\xBF\xBD byte\r\n")) << "a stray byte is replaced alone";
   EXPECT_TRUE(Contains(DecodeAsText(settingsEntry->bytes), "Name2=Planted Persona"))
       << "a character's name stays as typed";
   EXPECT_TRUE(Contains(DecodeAsText(settingsEntry->bytes), "Name3=Cy account-1"));

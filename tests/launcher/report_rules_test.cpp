@@ -60,6 +60,32 @@ TEST(FileTail, KeepsTheEndAndDropsTheLineTheCutWentThrough) {
   for (const Cut& c : cuts) EXPECT_EQ(DropCutFirstLine(c.tail, c.fromBeginning), c.kept) << c.why;
 }
 
+// Regression: one stray byte made the whole file read in the ANSI code page, so a name written
+// in UTF-8 was no longer found and went into the report as mojibake.
+TEST(DecodeReportText, ReadsUtf8WithEachBadSequenceReplaced) {
+  struct Case {
+    std::string bytes;
+    std::wstring text;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"", L"", "nothing"},
+      {"Jos\xC3\xA9 \xFF ann", L"Jos\u00E9 \uFFFD ann", "a stray byte alone is replaced"},
+      {"\xEF\xBB\xBFWiz\xC3\xA4rd", L"Wiz\u00E4rd", "the UTF-8 mark goes"},
+      {std::string("\xFF\xFE" "a\0\xE9\0", 6), L"a\u00E9", "UTF-16 with its mark"},
+      {"end \xC3", L"end \uFFFD", "a letter cut at the end"},
+      {"\xE2\x82x", L"\uFFFDx", "a letter cut short before another"},
+      {"\xC0\xAF", L"\uFFFD\uFFFD", "an overlong form"},
+      {"\xED\xA0\x80", L"\uFFFD", "a surrogate written in UTF-8"},
+      {"\xF4\x90\x80\x80", L"\uFFFD", "beyond the last code point"},
+      {"\xF0\x9F\x98\x80!", L"\U0001F600!", "a letter beyond the basic plane"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DecodeReportText(c.bytes), c.text) << c.why;
+  const HiddenNames names = {{}, {}, {L"Jos\u00E9"}};
+  EXPECT_EQ(ScrubText(DecodeReportText("Jos\xC3\xA9 and \xFF"), names), L"persona-1 and \uFFFD")
+      << "a name is still found beside a stray byte";
+}
+
 TEST(SteamLogEntryName, NamesTheSteamTheLogCameFrom) {
   EXPECT_EQ(SteamLogEntryName(1, "console_log.txt"), "steam-logs/computer/console_log.txt");
   EXPECT_EQ(SteamLogEntryName(2, "service_log.txt"), "steam-logs/VelmoraAccount2/service_log.txt");
@@ -85,11 +111,18 @@ TEST(HideAccountNames, ReplacesEveryNameConsistentlyAndNothingElse) {
       {L"user ann.smith signed in", L"user account-3 signed in", "the longer name wins where names overlap"},
       {L"ann and ann.smith", L"account-1 and account-3", "the shorter name still counts on its own"},
       {L"\"AccountName\"\t\"ann\"", L"\"AccountName\"\t\"account-1\"", "inside quotes"},
-      {L"joanne", L"joaccount-1e", "inside another word too: better one name too many than one too few"},
-      {L"bob77bob77", L"account-2account-2", "back to back"},
+      {L"joanne", L"joanne", "inside another word a name is no name"},
+      {L"bob77bob77", L"bob77bob77", "run together, two names make another word"},
+      {L"bob77,bob77", L"account-2,account-2", "back to back"},
+      {L"(ann)", L"(account-1)", "between brackets"},
+      {L"ann_", L"account-1_", "an underscore is no letter"},
   };
   for (const Case& c : cases) EXPECT_EQ(HideAccountNames(c.text, accounts), c.hidden) << c.why;
   EXPECT_EQ(HideAccountNames(L"ann", {}), L"ann") << "no known account: nothing to hide";
+  // Regression: an account "game" turned "GameAction" into "account-1Action".
+  EXPECT_EQ(HideAccountNames(L"GameAction [AppID 604118] game", {L"game"}), L"GameAction [AppID 604118] account-1");
+  EXPECT_EQ(HideAccountNames(L"ren\u00E9e ren\u00E9 2ren", {L"ren\u00E9", L"ren"}), L"ren\u00E9e account-1 2ren")
+      << "a letter beyond ASCII or a digit beside a name makes another word";
 }
 
 TEST(HideSteamIds, EveryWrittenFormAndNoOtherNumber) {
@@ -114,6 +147,36 @@ TEST(HideSteamIds, EveryWrittenFormAndNoOtherNumber) {
        L"[2026-12-14 01:30:00] GameAction [AppID 604118, ActionID 2]", "dates and the game's number stay"},
   };
   for (const Case& c : cases) EXPECT_EQ(HideSteamIds(c.text), c.hidden) << c.why;
+}
+
+// Regression: the account's 32-bit number went through in paths and in the [U:1:n] form's other
+// spellings.
+TEST(HideSteamIds, AKnownAccountsNumberInEveryForm) {
+  const std::vector<std::wstring> ids = SteamAccountIds(
+      L"\"users\"\r\n{\r\n\t\"76561197960287930\"\r\n\t{\r\n\t}\r\n\t\"76561190000000000\"\r\n}\r\n"
+      L"\"76561197960287930\"");
+  ASSERT_EQ(ids, std::vector<std::wstring>{L"22202"}) << "the ID less 76561197960265728, once; no number below it";
+  struct Case {
+    std::wstring text;
+    std::wstring hidden;
+    const char* why;
+  };
+  const Case cases[] = {
+      {L"C:\\Steam\\userdata\\22202\\config", L"C:\\Steam\\userdata\\<steam-id>\\config", "a folder"},
+      {L"[U:1:22202]", L"<steam-id>", "the bracketed form"},
+      {L"U:1:22202 x", L"<steam-id> x", "without brackets"},
+      {L"[u:1:22202]", L"<steam-id>", "in small letters"},
+      {L"[U:1:22202:0]", L"<steam-id>", "with an instance"},
+      {L"u:1:987654321", L"<steam-id>", "any account without brackets"},
+      {L"id 22202.", L"id <steam-id>.", "a number of its own"},
+      {L"122202 222020", L"122202 222020", "inside a longer number it is another number"},
+      {L"MENU:1:22202x", L"MENU:1:<steam-id>x", "a word before the U is no ID form, but the number still goes"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HideSteamIds(c.text, ids), c.hidden) << c.why;
+  const HiddenNames names = {{}, {}, {}, ids};
+  EXPECT_EQ(ScrubText(L"steamLoginSecure=76561198000000001%7C%7CeyJhbGciOiJFZERTQSJ9.tail next", names),
+            L"steamLoginSecure=<hidden> next")
+      << "secrets are hidden before Steam IDs, so an ID in a secret's value does not end it early";
 }
 
 TEST(HideSecrets, TokensTicketsAndPasswordsInTheirUsualFormsGo) {
@@ -146,6 +209,21 @@ TEST(HideSecrets, TokensTicketsAndPasswordsInTheirUsualFormsGo) {
       {L"] : access_token=eyJhbGciOiJFZERTQSJ9.x", L"] : access_token=<hidden>",
        "a key after \":\" stays, its value goes"},
       {L"x: a1b2c3d4e5f6a7b8c9d0==,", L"x: <hidden>,", "Base64 padding goes with its run"},
+      // Regression: these words, web-form separators and escaped quotes let secrets through.
+      {L"Authorization: Bearer abc", L"Authorization: <hidden>", "an authorization header"},
+      {L"bearer=abc def", L"bearer=<hidden> def", "a bearer token"},
+      {L"Cookie: sid=abc", L"Cookie: <hidden>", "a cookie"},
+      {L"refresh=abc", L"refresh=<hidden>", "a refresh value"},
+      {L"sessionid=abc", L"sessionid=<hidden>", "a session"},
+      {L"pwd=hunter2", L"pwd=<hidden>", "pwd"},
+      {L"proxyPass: hunter2", L"proxyPass: <hidden>", "pass"},
+      {L"steamLoginSecure=abc", L"steamLoginSecure=<hidden>", "secure"},
+      {L"auth=abc", L"auth=<hidden>", "auth"},
+      {L"?password%3Dhunter2&x=1", L"?password%3D<hidden>&x=1", "%3D is an ="},
+      {L"token%3aabc def", L"token%3a<hidden> def", "%3A is a :, in any case"},
+      {L"blob%3DQUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVo= x", L"blob%3D<hidden> x", "a long run after %3D"},
+      {L"{\"password\": \"a\\\"b c\\\" d\", \"x\": 1}", L"{\"password\": \"<hidden>\", \"x\": 1}",
+       "an escaped quote inside a quoted value"},
   };
   for (const Case& c : cases) EXPECT_EQ(HideSecrets(c.text), c.hidden) << c.why;
 }
@@ -166,6 +244,8 @@ TEST(HideNames, UserAccountsAndPersonasWhateverTheirCase) {
       {L"C:\\users\\ANNSMI~1\\AppData", L"<user>\\AppData", "the short 8.3 path"},
       {L"D:/Games/ann.smith/Steam", L"D:/Games/<user>/Steam", "the user name in another path"},
       {L"signed in as Bob77 (Wizard BOB)", L"signed in as account-2 (persona-2)", "accounts and personas"},
+      {L"Wizard Bobby and bob77x", L"Wizard Bobby and bob77x", "names inside other words stay"},
+      {L"C:\\users\\Ann.Smithers", L"<user>ers", "the user's texts count anywhere"},
       {L"an empty persona hides nothing", L"an empty persona hides nothing", "empty names are skipped"},
   };
   for (const Case& c : cases) EXPECT_EQ(HideNames(c.text, names), c.hidden) << c.why;
@@ -175,7 +255,7 @@ TEST(HideNames, UserAccountsAndPersonasWhateverTheirCase) {
       << "a persona that is a character's name stays in the launcher's log; the others keep their numbers";
 }
 
-TEST(KeepStallCheckLines, CarriesOnlyTheLinesTheStallCheckReadsEachScrubbed) {
+TEST(KeepStallCheckLines, CarriesOnlyTheLinesTheStallCheckReadsRebuiltFromWhatItReads) {
   const HiddenNames names = {{L"C:\\users\\ann", L"ann"}, {L"ann_plays"}, {L"Wizard"}};
   const std::wstring console =
       L"[2026-12-14 01:29:58] Logged in as ann_plays (Wizard) 76561197960287930\r\n"
@@ -190,11 +270,9 @@ TEST(KeepStallCheckLines, CarriesOnlyTheLinesTheStallCheckReadsEachScrubbed) {
       L"[2026-12-14 01:30:03] GameAction [AppID 604118, ActionID 5] : last line without a break";
   const KeptSteamLines kept = KeepStallCheckLines(console, SteamLogKind::Console, names);
   EXPECT_EQ(kept.text,
-            L"[2026-12-14 01:30:00] GameAction [AppID 604118, ActionID 1] : LaunchApp changed task to "
-            L"RunningInstallScript\r\n"
-            L"[2026-12-14 01:30:02] GameAction [AppID 604118, ActionID 3] : user account-1 token=<hidden> "
-            L"<steam-id> <user>\\x\r\n"
-            L"[2026-12-14 01:30:03] GameAction [AppID 604118, ActionID 5] : last line without a break\r\n"
+            L"[2026-12-14 01:30:00] GameAction [AppID 604118, ActionID 1] : changed task to RunningInstallScript\r\n"
+            L"[2026-12-14 01:30:02] GameAction [AppID 604118, ActionID 3]\r\n"
+            L"[2026-12-14 01:30:03] GameAction [AppID 604118, ActionID 5]\r\n"
             L"4 other lines left out\r\n");
   EXPECT_EQ(kept.kept, 3u);
   EXPECT_EQ(kept.leftOut, 4u) << "empty lines are not counted";
@@ -206,12 +284,59 @@ TEST(KeepStallCheckLines, CarriesOnlyTheLinesTheStallCheckReadsEachScrubbed) {
       L"Mon Dec 14 01:30:05 2026 UTC - password: hunter2\n";
   const KeptSteamLines serviceKept = KeepStallCheckLines(service, SteamLogKind::Service, names);
   EXPECT_EQ(serviceKept.text,
-            L"Mon Dec 14 01:30:00 2026 UTC - call from persona-1\r\n"
-            L"Mon Dec 14 01:30:05 2026 UTC - password: <hidden>\r\n"
+            L"Mon Dec 14 01:30:00 2026 UTC\r\n"
+            L"Mon Dec 14 01:30:05 2026 UTC\r\n"
             L"2 other lines left out\r\n");
   EXPECT_EQ(KeepStallCheckLines(L"", SteamLogKind::Service, names).text, L"0 other lines left out\r\n");
   EXPECT_EQ(LeftOutLinesText(1), L"1 other line left out");
   EXPECT_EQ(LeftOutLinesText(312), L"312 other lines left out");
+}
+
+// Regression: a kept line carried whatever followed its stamp or the game's part, so anything
+// written after a stamp (a persona, a mail address, a user folder) went into the report.
+TEST(KeepStallCheckLines, CarriesNothingOfAKeptLineButWhatTheStallCheckReads) {
+  const HiddenNames names;
+  struct Case {
+    SteamLogKind kind;
+    std::wstring line;
+    std::wstring kept;
+    const char* why;
+  };
+  const Case cases[] = {
+      {SteamLogKind::Service,
+       L"Mon Dec 14 01:30:02 2026 UTC - userdata\\22202\\config persona Jos\u00E9 \"Ace\" mail ann@example.com",
+       L"Mon Dec 14 01:30:02 2026 UTC", "a service line carries its stamp alone"},
+      {SteamLogKind::Service, L"Ann Dec 14X01:30:02Y2026ZUTCann@example.com", L"Mon Dec 14 01:30:02 2026 UTC",
+       "the stamp is rebuilt: what stands between its parts is not carried"},
+      {SteamLogKind::Service, L"Mon Feb 30 23:59:59 2026 UTC", L"Mon Mar 02 23:59:59 2026 UTC",
+       "the time the check reads, written as a date"},
+      {SteamLogKind::Console,
+       L"[2026-12-14 01:30:02] ann@example.com GameAction [AppID 604118, ActionID 7] : Jos\u00E9 \"Ace\" "
+       L"token=abc waiting for user response to ShowEula now",
+       L"[2026-12-14 01:30:02] GameAction [AppID 604118, ActionID 7] : waiting for user response to ShowEula",
+       "a console line carries its stamp, the game's part and the wait it reports"},
+      {SteamLogKind::Console,
+       L"[2026-12-14 01:30:03] GameAction [AppID 604118, ActionID 8] : C:\\users\\ann LaunchApp changed task to "
+       L"RunningInstallScript for ann",
+       L"[2026-12-14 01:30:03] GameAction [AppID 604118, ActionID 8] : changed task to RunningInstallScript",
+       "the install script's wait"},
+      {SteamLogKind::Console, L"[2026-12-14 01:30:04] GameAction [AppID 604118, ActionID 9] : Completed for ann",
+       L"[2026-12-14 01:30:04] GameAction [AppID 604118, ActionID 9]", "no wait: no more than the game's part"},
+      {SteamLogKind::Console, L"[2026/12/14T01h30m05]Ann GameAction [AppID 604118, ActionID 2] : x",
+       L"[2026-12-14 01:30:05] GameAction [AppID 604118, ActionID 2]", "the stamp's separators are not carried"},
+      {SteamLogKind::Console, L"[2026-12-14 01:30:06] GameAction [AppID 604118, ActionID hunter2] : x",
+       L"[2026-12-14 01:30:06] GameAction [AppID 604118, ActionID ?]", "an action that is no number"},
+      {SteamLogKind::Console, L"[2026-12-14 01:30:07] GameAction [AppID 604118,ann@example.com]",
+       L"[2026-12-14 01:30:07] GameAction [AppID 604118, ActionID ?]", "no action at all"},
+      {SteamLogKind::Console, L"[2026-12-14 01:30:08] GameAction [AppID 604118, ActionID 12ann] : x",
+       L"[2026-12-14 01:30:08] GameAction [AppID 604118, ActionID 12]", "only the action's digits"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const KeptSteamLines kept = KeepStallCheckLines(c.line + L"\r\n", c.kind, names);
+    EXPECT_EQ(kept.text, c.kept + L"\r\n0 other lines left out\r\n");
+    EXPECT_EQ(kept.kept, 1u);
+  }
 }
 
 }  // namespace
