@@ -694,6 +694,20 @@ class SameUserSwapper {
   int seenInTemp = 0;            // passes in which it found the file in a folder under TEMP
   int seenRunning = 0;           // passes in which a program ran from the file all along
   std::set<std::string> worked;  // the attempts that worked while a program ran from the file
+  // Folders (by name) the swapper changed once no program ran from the file any more: the setup
+  // lets go of a file after its program ended, and cannot clear a folder changed meanwhile.
+  std::set<std::wstring> changedAfterwards;
+  // The entries with `stem` in `folder` that the setup left and the swapper did not change.
+  std::vector<std::wstring> LeftBySetup(const std::wstring& folder, const std::wstring& stem) const {
+    std::vector<std::wstring> left;
+    for (const std::wstring& name : EntriesIn(folder, stem)) {
+      const size_t moved = name.find(L"-moved");
+      if (changedAfterwards.count(moved == std::wstring::npos ? name : name.substr(0, moved)) == 0) {
+        left.push_back(name);
+      }
+    }
+    return left;
+  }
 
  private:
   static constexpr char kReplacement[] = "MZ the same user's replacement";
@@ -732,7 +746,12 @@ class SameUserSwapper {
     if (inTemp) ++seenInTemp;
     const bool runningBefore = Running();
     const auto tried = Attack(folder, file);
-    if (!runningBefore || !Running()) return;
+    if (!runningBefore || !Running()) {
+      for (const auto& [what, done] : tried) {
+        if (done) changedAfterwards.insert(folder.substr(folder.find_last_of(L'\\') + 1));
+      }
+      return;
+    }
     ++seenRunning;
     for (const auto& [what, done] : tried) {
       if (done) worked.insert(what);
@@ -774,7 +793,7 @@ TEST(SetupScenario, ASameUserProgramCannotSwapThePlatformInstaller) {
             (std::vector<std::wstring>{L"Cloister-Classic-x64-v5.74.1.exe /S", L"Cloister-Classic-x64-v5.74.1.exe -> 0"}))
       << "the carried installer ran, and only it";
   // It was written below the Windows folder's Temp, in a folder that is gone again.
-  EXPECT_TRUE(EntriesIn(ProtectedTempFolder(), L"VelmoraDodududi-setup").empty());
+  EXPECT_EQ(swapper.LeftBySetup(ProtectedTempFolder(), L"VelmoraDodududi-setup"), std::vector<std::wstring>{});
   EXPECT_TRUE(TempEntries(L"VelmoraDodududi-setup").empty());
   EXPECT_EQ(InstalledPlatformMark(), 1u);
   ExpectInstalled();
@@ -798,13 +817,14 @@ TEST(SetupScenario, UnelevatedRemovalElevatesBeforeItMakesItsCopy) {
     EXPECT_EQ(swapper.seenInTemp, 0) << "a copy was made in a folder of the user's";
     EXPECT_GT(swapper.seenRunning, 0) << "the swapper never tried while the locked copy ran";
     EXPECT_EQ(swapper.worked, std::set<std::string>{}) << "attempts of the same user that worked";
+    EXPECT_EQ(swapper.LeftBySetup(ProtectedTempFolder(), kHandOverFolderStem), std::vector<std::wstring>{})
+        << "the waited-for copy is gone";
   }
   const std::vector<std::wstring> log = LogLinesSince(logStart);
   EXPECT_EQ(Count(log, L"uninstall: start"), 1u);
   EXPECT_EQ(Count(log, L"uninstall: removing Cloister Classic"), 1u);
   EXPECT_EQ(Count(log, L"uninstall: done"), 1u);
   EXPECT_TRUE(TempEntries(kHandOverFolderStem).empty());
-  EXPECT_TRUE(EntriesIn(ProtectedTempFolder(), kHandOverFolderStem).empty()) << "the waited-for copy is gone";
   EXPECT_TRUE(PlatformFolder().empty());
   ExpectAllRemoved();
 
@@ -837,8 +857,9 @@ TEST(SetupScenario, UnelevatedRemovalElevatesBeforeItMakesItsCopy) {
     EXPECT_GT(swapper.seenInTemp, 0) << "the page's copy lies in TEMP";
     EXPECT_GT(swapper.seenRunning, 0);
     EXPECT_EQ(swapper.worked, std::set<std::string>{}) << "attempts of the same user that worked";
+    EXPECT_EQ(swapper.LeftBySetup(ProtectedTempFolder(), kHandOverFolderStem), std::vector<std::wstring>{})
+        << "the waited-for copy is gone";
   }
-  EXPECT_TRUE(EntriesIn(ProtectedTempFolder(), kHandOverFolderStem).empty()) << "the waited-for copy is gone";
   ExpectAllRemoved();
   launcher_testing::EndEverything();
 }
