@@ -89,9 +89,12 @@ int SettingsPage::Layout(int width) {
       SendMessageW(field, EM_LIMITTEXT, kMaxNameLength, 0);
     }
     SendMessageW(field, WM_SETFONT, reinterpret_cast<WPARAM>(ui::GetFont(16, false, dpi)), TRUE);
-    const bool shown = k <= settings.characterCount;
-    ShowWindow(field, shown ? SW_SHOW : SW_HIDE);
-    if (!shown) continue;
+    // A field that is to be seen is shown where it is placed, once the page is laid out: shown
+    // here it would stand for a moment where it was made, in the page's top left corner.
+    if (k > settings.characterCount) {
+      ShowWindow(field, SW_HIDE);
+      continue;
+    }
 
     cursor.AddText(CharacterFieldLabel(k), 13, ui::kSecondaryText);
     cursor.Skip(4);
