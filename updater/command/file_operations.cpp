@@ -122,14 +122,17 @@ bool HasStartedTheCopy(DWORD shellId, const std::wstring& copy) {
   return false;
 }
 
-void WaitUntilTheCopyStarts(HANDLE shell, const std::wstring& copy) {
+// Returns true when the shell ended before the copy was seen running. A setup that starts and
+// ends between two looks leaves a shell whose own "del" met the copy still held here.
+bool WaitUntilTheCopyStarts(HANDLE shell, const std::wstring& copy) {
   const DWORD shellId = GetProcessId(shell);
   // Bounded: a shell that never starts the copy still ends by itself, and a minute is far
   // more than starting one program takes.
   for (int waited = 0; waited < 60000; waited += 5) {
-    if (WaitForSingleObject(shell, 5) == WAIT_OBJECT_0) return;
-    if (HasStartedTheCopy(shellId, copy)) return;
+    if (WaitForSingleObject(shell, 5) == WAIT_OBJECT_0) return true;
+    if (HasStartedTheCopy(shellId, copy)) return false;
   }
+  return false;
 }
 
 }  // namespace
@@ -177,7 +180,12 @@ ExitCode RunSetup(const RunSettings& run) {
     RemoveDirectoryW(secureFolder.c_str());
     return ExitCode::StartFailed;
   }
-  if (shellProcess) WaitUntilTheCopyStarts(shellProcess.Get(), copy);
+  if (shellProcess && WaitUntilTheCopyStarts(shellProcess.Get(), copy)) {
+    // The shell is gone, so nobody else cleans up: the copy and its folder go from here.
+    DeleteCheckedFile(checked);
+    checked.file.Reset();
+    RemoveDirectoryW(secureFolder.c_str());
+  }
   return ExitCode::Success;
 }
 
