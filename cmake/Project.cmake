@@ -14,7 +14,9 @@ function(project_program name kind)
   cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${P_SOURCES})
   target_link_libraries(${name} PRIVATE project_options ${P_LIBS})
-  target_link_options(${name} PRIVATE -municode)
+  # Marked as aware of shared Remote Desktop servers: there an unaware program is given a
+  # Windows folder of the user's own, and the updater's lock and protected folders live there.
+  target_link_options(${name} PRIVATE -municode -Wl,--tsaware)
   if(kind STREQUAL "WINDOWS")
     target_link_options(${name} PRIVATE -mwindows)
   endif()

@@ -54,6 +54,8 @@ refuse "the password shows nowhere in the script's output" grep -qF "$password" 
 check "SHA256SUMS matches the programs" bash -c "cd '$folder' && sha256sum -c --strict SHA256SUMS"
 for program in VelmoraDodududi.exe VelmoraDodududi-Setup.exe Freshen.exe; do
   check "SHA256SUMS lists $program" grep -q " $program\$" "$folder/SHA256SUMS"
+  check "$program: marked aware of shared Remote Desktop servers" \
+    bash -c "x86_64-w64-mingw32-objdump -p '$folder/$program' | grep -q TERMINAL_SERVICE_AWARE"
   check "$program: the signature verifies" osslsigncode verify -CAfile "$keys/ca.pem" -in "$folder/$program"
   refuse "$program: an unsigned build does not verify" osslsigncode verify -CAfile "$keys/ca.pem" -in "$work/build/bin/$program"
   # One byte changed in the middle of the program.
