@@ -338,14 +338,19 @@ TEST(RecoverInterruptedApply, KeepsAJournalItCannotReadAsideAndMovesNothing) {
       EXPECT_EQ(ReadBytes(keptAs + L".moves"), c.record);
     }
     EXPECT_FALSE(Exists(s.applyFolder + L"\\journal.json"));
-    // Nothing moved: the files stay as the apply left them, the kept one too.
+    // Nothing moved in the install folder: the files stay as the apply left them. The kept
+    // one goes with the journal, under the folder name its aside path gives. Regression: the
+    // next run deleted it with the apply folder, the only copy of a file an apply ended
+    // between keeping it aside and replacing it.
     EXPECT_EQ(ReadBytes(s.install + L"\\kept.dll"), "new kept");
     EXPECT_EQ(ReadBytes(s.install + L"\\added.dll"), "new added");
-    EXPECT_EQ(ReadBytes(s.applyFolder + L"\\7-1\\0"), "old kept");
-    // The next run finds no journal: it clears the apply folder but keeps the unreadable one.
+    EXPECT_EQ(ReadBytes(keptAs + L".kept\\7-1\\0"), "old kept");
+    // The next run finds no journal: it clears the apply folder but keeps the unreadable one,
+    // and the files it kept.
     EXPECT_EQ(freshen::RecoverInterruptedApply(s.install), Recovery::Nothing);
     EXPECT_EQ(ReadBytes(keptAs), c.journal);
     EXPECT_FALSE(Exists(s.applyFolder + L"\\7-1"));
+    EXPECT_EQ(ReadBytes(keptAs + L".kept\\7-1\\0"), "old kept");
   }
 }
 

@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <aclapi.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 
@@ -209,6 +210,18 @@ TEST_F(PlatformUpdate, AsSystemInSteps) {
   EXPECT_FALSE(release_testing::Exists(kSecuredTemp + L"\\update.json"));
 }
 
+// The fresh folders beside the secured folder for downloads (its name, "-" and a random part).
+std::vector<std::wstring> FreshDownloadFolders(const std::wstring& secured) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW data = {};
+  const UniqueFind find(FindFirstFileW((secured + L"-*").c_str(), &data));
+  if (!find) return names;
+  do names.push_back(data.cFileName);
+  while (FindNextFileW(find.Get(), &data));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 // Each case on a freshly installed platform: the update goes on in every one.
 class PlatformUpdateWithALinkPlacedFirst : public PlatformUpdate, public testing::WithParamInterface<int> {};
 
@@ -229,6 +242,7 @@ TEST_P(PlatformUpdateWithALinkPlacedFirst, AsSystemNeverWritesThroughIt) {
   ASSERT_TRUE(CreateDirectoryW(target.c_str(), nullptr));
   testing_support::RemoveTree(c.folder);
   ASSERT_TRUE(testing_support::MakeUnixLink(target, c.folder));
+  const std::vector<std::wstring> freshBefore = FreshDownloadFolders(kSecuredTemp);
   const RunResult run = RunAsSystem(L"/channel:stable");
   // On Windows the link is moved aside. Wine cannot move a Unix link as itself: there the run
   // works in a fresh folder of its own beside it. Regression: that stopped every update (-10).
@@ -242,6 +256,9 @@ TEST_P(PlatformUpdateWithALinkPlacedFirst, AsSystemNeverWritesThroughIt) {
   do entries.push_back(data.cFileName);
   while (FindNextFileW(find.Get(), &data));
   EXPECT_EQ(entries, (std::vector<std::wstring>{L".", L".."}));
+  // Regression: a fresh folder of the run's own was left behind with the whole release's
+  // downloads in it, one more with every run while the name stayed taken.
+  EXPECT_EQ(FreshDownloadFolders(kSecuredTemp), freshBefore);
   EXPECT_TRUE(testing_support::RemoveUnixLink(c.folder));
 }
 

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 #include <sddl.h>
+#include <winternl.h>
 
 #include <atomic>
 #include <thread>
@@ -770,6 +771,28 @@ TEST(ReleaseRun, ARunThatCannotHaveTheLockEndsWithoutTouchingThePlatform) {
   }
 }
 
+// A symbolic link in the global namespace, as any user may make one: `name` leads to `target`.
+// Held while the handle is.
+HANDLE GlobalLink(const std::wstring& name, const std::wstring& target) {
+  using CreateLink = NTSTATUS(NTAPI*)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, PUNICODE_STRING);
+  const auto create = reinterpret_cast<CreateLink>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtCreateSymbolicLinkObject")));
+  if (!create) return nullptr;
+  std::wstring linkName = L"\\BaseNamedObjects\\" + name;
+  std::wstring targetName = L"\\BaseNamedObjects\\" + target;
+  UNICODE_STRING linkText = {static_cast<USHORT>(linkName.size() * sizeof(wchar_t)),
+                             static_cast<USHORT>(linkName.size() * sizeof(wchar_t)), linkName.data()};
+  UNICODE_STRING targetText = {static_cast<USHORT>(targetName.size() * sizeof(wchar_t)),
+                               static_cast<USHORT>(targetName.size() * sizeof(wchar_t)), targetName.data()};
+  OBJECT_ATTRIBUTES attributes;
+  InitializeObjectAttributes(&attributes, &linkText, 0, nullptr, nullptr);
+  HANDLE link = nullptr;
+  constexpr ACCESS_MASK kLinkAllAccess = 0xF0001;
+  if (!NT_SUCCESS(create(&link, kLinkAllAccess, &attributes, &targetText))) return nullptr;
+  SetLastError(ERROR_SUCCESS);
+  return link;
+}
+
 TEST(ReleaseRun, AnObjectSomebodyElseMadeAtTheLocksNameNeverStopsAnUpdate) {
   // Regression: anybody may create objects in the global namespace; an object of the lock's
   // name made first and held, or made with a list that shuts the runs out, ended every run
@@ -777,11 +800,15 @@ TEST(ReleaseRun, AnObjectSomebodyElseMadeAtTheLocksNameNeverStopsAnUpdate) {
   struct Case {
     const char* why;
     const wchar_t* descriptor;  // the squatter's access list; null: an event, not a mutex
+    bool throughLink;           // the name is a link to that mutex, made under another name
   };
   const Case cases[] = {
-      {"a mutex that admits everybody, held by its maker", L"D:(A;;GA;;;WD)"},
-      {"a mutex that shuts everybody out", L"D:P"},
-      {"an event of the lock's name", nullptr},
+      {"a mutex that admits everybody, held by its maker", L"D:(A;;GA;;;WD)", false},
+      {"a mutex that shuts everybody out", L"D:P", false},
+      {"an event of the lock's name", nullptr, false},
+      {"regression: a link at the lock's name to another program's mutex, owned by the Administrators and held, "
+       "kept every run waiting",
+       L"O:BAD:(A;;GA;;;WD)", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -796,8 +823,12 @@ TEST(ReleaseRun, AnObjectSomebodyElseMadeAtTheLocksNameNeverStopsAnUpdate) {
     }
     const owners::UniqueLocalMemory descriptor(raw);
     SECURITY_ATTRIBUTES squatting = {sizeof squatting, raw, FALSE};
-    const UniqueHandle squat(c.descriptor ? CreateMutexW(&squatting, TRUE, freshen::kRunLockName)
-                                          : CreateEventW(nullptr, TRUE, FALSE, freshen::kRunLockName));
+    const std::wstring otherName = UniqueName(L"OtherProgramsMutex");
+    const UniqueHandle other(c.throughLink ? CreateMutexW(&squatting, TRUE, (L"Global\\" + otherName).c_str()) : nullptr);
+    ASSERT_TRUE(!c.throughLink || other);
+    const UniqueHandle squat(c.throughLink ? GlobalLink(std::wstring(freshen::kRunLockName).substr(7), otherName)
+                             : c.descriptor ? CreateMutexW(&squatting, TRUE, freshen::kRunLockName)
+                                            : CreateEventW(nullptr, TRUE, FALSE, freshen::kRunLockName));
     ASSERT_TRUE(squat);
     ASSERT_NE(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
 

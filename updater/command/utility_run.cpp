@@ -5,6 +5,7 @@
 #include "updater/release/release_operation.h"
 #include "updater/staging/secure_folder.h"
 #include "updater/system/console.h"
+#include "updater/system/folder_tree.h"
 #include "updater/system/folders.h"
 #include "updater/system/system_info.h"
 
@@ -95,11 +96,19 @@ int RunUtility(const std::wstring& commandLine) {
     case Operation::Modify:
       // Downloads, stored documents and the folders made for them go nowhere another user could
       // have steered with a link or junction.
-      if (!PrepareTempFolder(run)) {
-        Print(L"Failed to secure update files - possible tampering detected");
-        return ResultOf(ExitCode::FilesNotSecured);
+      {
+        const std::wstring fixedTemp = run.tempFolder;
+        if (!PrepareTempFolder(run)) {
+          Print(L"Failed to secure update files - possible tampering detected");
+          return ResultOf(ExitCode::FilesNotSecured);
+        }
+        const int result = RunReleaseOperation(run);
+        // A fresh folder of this run's own (its fixed name was taken) is found by no later run:
+        // its downloads and documents go with the run, or every run would leave a whole
+        // release's downloads behind under the Windows folder's Temp.
+        if (run.tempFolder != fixedTemp) DeleteTree(run.tempFolder + L"\\", L"", true);
+        return result;
       }
-      return RunReleaseOperation(run);
     case Operation::None:
       break;
   }

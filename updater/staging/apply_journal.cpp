@@ -259,8 +259,37 @@ std::optional<ApplyJournal> LoadApplyJournal(const std::wstring& applyFolder) {
   return journal;
 }
 
+// The folders of kept files in the apply folder go with an unreadable journal, into
+// keptAs.kept under their own names (where the journal's aside paths lead): the apply may
+// have ended with a file kept aside and not yet replaced, and that copy is then the only one.
+// Clearing the apply folder leaves them, as it leaves the journal.
+void KeepAsideFolders(const std::wstring& applyFolder, const std::wstring& keptAs) {
+  std::vector<std::wstring> folders;
+  WIN32_FIND_DATAW data = {};
+  {
+    const UniqueFind find(FindFirstFileW((applyFolder + L"\\*").c_str(), &data));
+    if (!find) return;
+    do {
+      const std::wstring name = data.cFileName;
+      if (name == L"." || name == L".." || name.rfind(kCorruptPrefix, 0) == 0) continue;
+      if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+          (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        continue;
+      }
+      folders.push_back(name);
+    } while (FindNextFileW(find.Get(), &data));
+  }
+  if (folders.empty()) return;
+  const std::wstring kept = keptAs + L".kept";
+  if (!CreateDirectoryW(kept.c_str(), nullptr)) return;
+  for (const std::wstring& name : folders) {
+    MoveFileExW((applyFolder + L"\\" + name).c_str(), (kept + L"\\" + name).c_str(), 0);
+  }
+}
+
 // Renames an unreadable journal, and its move record, to a name of their own in the apply
-// folder; the path it is kept under, or empty when it could not be moved.
+// folder, with the files it kept aside; the path it is kept under, or empty when it could not
+// be moved.
 std::wstring SetJournalAside(const std::wstring& applyFolder) {
   const std::wstring part = RandomNamePart();
   if (part.empty()) return {};
@@ -268,6 +297,7 @@ std::wstring SetJournalAside(const std::wstring& applyFolder) {
   if (!MoveFileExW((applyFolder + L"\\" + kJournalName).c_str(), keptAs.c_str(), 0)) return {};
   const std::wstring record = applyFolder + L"\\" + kMoveRecordName;
   if (IsThere(record)) MoveFileExW(record.c_str(), (keptAs + L".moves").c_str(), 0);
+  KeepAsideFolders(applyFolder, keptAs);
   return keptAs;
 }
 

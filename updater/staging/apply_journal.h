@@ -107,7 +107,8 @@ std::wstring JournalSetAsideText(const std::wstring& keptAs);
 // could not delete. An apply folder that is not a secure folder is not trusted, and left to
 // the next apply to move aside. A journal (or move record) that cannot be read is renamed to
 // journal.corrupt- and a random part, in the apply folder, and its path given in `keptAs`:
-// every later run would otherwise fail on it, while a fresh scan puts the platform right.
+// every later run would otherwise fail on it, while a fresh scan puts the platform right. The
+// files that apply kept aside go with it, into `keptAs` + ".kept", and stay there too.
 Recovery RecoverInterruptedApply(const std::wstring& installFolder, std::wstring* keptAs = nullptr);
 
 // Undoes the moves (a journal without record: the entries) and folders of a journal below the

@@ -2,6 +2,9 @@
 
 #include <aclapi.h>
 #include <sddl.h>
+#include <winternl.h>
+
+#include <iterator>
 
 namespace freshen {
 namespace {
@@ -20,8 +23,37 @@ bool IsTrustedOwner(PSID sid) {
   return sid && IsValidSid(sid) && (IsWellKnownSid(sid, WinLocalSystemSid) || IsWellKnownSid(sid, WinBuiltinAdministratorsSid));
 }
 
+// The name the object manager gives "Global\" names.
+constexpr wchar_t kGlobalPrefix[] = L"Global\\";
+constexpr wchar_t kGlobalFolder[] = L"\\BaseNamedObjects\\";
+
+// What NtQueryObject gives for its name class: the counted name, its text behind it.
+struct ObjectNameRecord {
+  UNICODE_STRING name;
+};
+constexpr OBJECT_INFORMATION_CLASS kObjectNameInformation = static_cast<OBJECT_INFORMATION_CLASS>(1);
+
+// True when the object is the one at the name itself. Anybody may also put a symbolic link in
+// the global namespace: one at the lock's name that leads to a mutex of another program, owned
+// by SYSTEM or the Administrators and held for good, would pass the owner check and keep every
+// run waiting. An object reached through a link has its own name, not the one asked for.
+bool HasTheNameAskedFor(HANDLE object, const std::wstring& name) {
+  if (name.compare(0, std::size(kGlobalPrefix) - 1, kGlobalPrefix) != 0) return false;
+  const std::wstring expected = kGlobalFolder + name.substr(std::size(kGlobalPrefix) - 1);
+  alignas(ObjectNameRecord) unsigned char buffer[1024] = {};
+  ULONG length = 0;
+  if (!NT_SUCCESS(NtQueryObject(object, kObjectNameInformation, buffer, sizeof buffer - sizeof(wchar_t), &length))) {
+    return false;
+  }
+  const UNICODE_STRING& found = reinterpret_cast<const ObjectNameRecord*>(buffer)->name;
+  if (!found.Buffer) return false;
+  return CompareStringOrdinal(found.Buffer, found.Length / sizeof(wchar_t), expected.c_str(),
+                              static_cast<int>(expected.size()), TRUE) == CSTR_EQUAL;
+}
+
 // The mutex of that name when it is the lock's own; empty when the name is somebody else's
-// (an object owned by anybody else, one the run may not open, one of another kind).
+// (an object owned by anybody else, one the run may not open, one of another kind, one reached
+// through a link).
 UniqueHandle OpenOwnMutex(const std::wstring& name) {
   PSECURITY_DESCRIPTOR raw = nullptr;
   if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kRunLockDescriptor, SDDL_REVISION_1, &raw, nullptr)) {
@@ -40,7 +72,7 @@ UniqueHandle OpenOwnMutex(const std::wstring& name) {
     return {};
   }
   const owners::UniqueLocalMemory foundDescriptor(found);
-  if (!IsTrustedOwner(owner)) return {};
+  if (!IsTrustedOwner(owner) || !HasTheNameAskedFor(mutex.Get(), name)) return {};
   return mutex;
 }
 
