@@ -125,6 +125,7 @@ void Launcher::OnClose() {
   // The games and every Steam keep running: closing only ends this window and its loop. Games
   // this launcher slowed down run at full speed again, since nothing would restore them later.
   loweredGames.RestoreAll();
+  UnregisterCharacterKeys();
   KillTimer(hwnd, 1);
   DestroyWindow(hwnd);
   PostQuitMessage(0);
