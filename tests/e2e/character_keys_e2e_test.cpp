@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <shlobj.h>
+#include <commctrl.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -14,6 +17,7 @@
 #include "shared/box_paths.h"
 #include "shared/files.h"
 #include "shared/paths.h"
+#include "shared/platform.h"
 #include "shared/process.h"
 #include "shared/settings.h"
 #include "shared/steam.h"
@@ -125,7 +129,8 @@ class CharacterKeys : public testing::Test {
 
 TEST_F(CharacterKeys, KeyOfCharacterTwoBringsItsGameInFrontAndTheNextKeyGoesOn) {
   Start();
-  EXPECT_FALSE(KeyIsFree(kCtrlAlt, '2')) << "the launcher holds character 2's key";
+  // The launcher registers its keys once it has read the settings, just after its window shows.
+  ASSERT_TRUE(WaitFor([] { return !KeyIsFree(kCtrlAlt, '2'); })) << "the launcher holds character 2's key";
   // Character 2 is not playing: its key starts it as its button would.
   ASSERT_TRUE(PressKeysTogether({VK_CONTROL, VK_MENU, '2'}));
   ASSERT_TRUE(WaitFor([] { return GameWindowOf(2) != nullptr; }, 90000)) << "the key did not start character 2";
@@ -175,7 +180,7 @@ TEST_F(CharacterKeys, AKeyTakenByAnotherProgramIsNamedAndTheOthersWork) {
                       L"the key Ctrl+Alt+2 of character 2 is used by another program (error 1409): character 2 has "
                       L"no key") == 1;
   }));
-  EXPECT_FALSE(KeyIsFree(kCtrlAlt, '3')) << "the other characters keep their keys";
+  EXPECT_TRUE(WaitFor([] { return !KeyIsFree(kCtrlAlt, '3'); })) << "the other characters keep their keys";
   EXPECT_FALSE(KeyIsFree(kCtrlAlt, '0'));
   HWND options = OpenOptionsPage();
   ASSERT_NE(options, nullptr);
@@ -195,6 +200,7 @@ TEST_F(CharacterKeys, AKeyTakenByAnotherProgramIsNamedAndTheOthersWork) {
 // off, and the launcher closed, give every key back.
 TEST_F(CharacterKeys, AChangedKeyIsKeptAfterARestartAndTheKeysGoWithTheSwitch) {
   Start();
+  ASSERT_TRUE(WaitFor([] { return !KeyIsFree(kCtrlAlt, '2'); }));
   HWND options = OpenOptionsPage();
   ASSERT_NE(options, nullptr);
   const std::vector<HWND> fields = VisibleNameFields(options);  // character 1, 2, the next game
@@ -222,7 +228,7 @@ TEST_F(CharacterKeys, AChangedKeyIsKeptAfterARestartAndTheKeysGoWithTheSwitch) {
 
   settings = LoadSettings();
   ASSERT_TRUE(launcher.Start());
-  EXPECT_FALSE(KeyIsFree(kCtrlAlt, '7')) << "the changed key after a restart";
+  EXPECT_TRUE(WaitFor([] { return !KeyIsFree(kCtrlAlt, '7'); })) << "the changed key after a restart";
   EXPECT_FALSE(KeyIsFree(kCtrlAlt, '1'));
 
   options = OpenOptionsPage();

@@ -109,6 +109,9 @@ bool HasText(const ui::Page& page, const std::wstring& text) {
   return std::any_of(page.texts.begin(), page.texts.end(), [&](const ui::TextItem& t) { return t.text == text; });
 }
 
+// Shown by the page itself (the page's own window is not shown in these tests).
+bool Shown(HWND field) { return (GetWindowLongPtrW(field, GWL_STYLE) & WS_VISIBLE) != 0; }
+
 HotKey FieldKey(HWND field) { return KeyFromControlValue(static_cast<uint32_t>(SendMessageW(field, HKM_GETHOTKEY, 0, 0))); }
 
 // The key fields: one per played character and one for the next game, only while the switch is
@@ -132,7 +135,7 @@ TEST(OptionsPage, KeyFieldsFollowTheSwitchAndTheCount) {
     EXPECT_EQ(page.keyFields[slot] != nullptr, played);
     if (!played) continue;
     ui_testing::Pump();
-    EXPECT_TRUE(IsWindowVisible(page.keyFields[slot]));
+    EXPECT_TRUE(Shown(page.keyFields[slot]));
     EXPECT_EQ(FieldKey(page.keyFields[slot]), slot == 0 ? DefaultNextGameKey() : DefaultCharacterKey(slot));
     EXPECT_EQ(page.keyProblems[slot], KeyProblem{});
   }
@@ -140,7 +143,7 @@ TEST(OptionsPage, KeyFieldsFollowTheSwitchAndTheCount) {
 
   page.OnButton(kCharacterKeysSwitch);
   EXPECT_FALSE(page.settings.characterKeysOn);
-  for (int slot = 0; slot <= 3; ++slot) EXPECT_FALSE(IsWindowVisible(page.keyFields[slot])) << slot;
+  for (int slot = 0; slot <= 3; ++slot) EXPECT_FALSE(Shown(page.keyFields[slot])) << slot;
   EXPECT_FALSE(HasText(page, L"The next playing character"));
 }
 
