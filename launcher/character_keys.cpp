@@ -90,8 +90,13 @@ void Launcher::CharacterKeyPressed(int slot) {
     BringWindowToFront(FindGameWindow(characters[slot].gameProcessId));
     return;
   }
-  // As its button: a start or another wait under way, or a paced "Play all", starts nobody.
+  // As its button: a start or another wait under way, or a paced "Play all", starts nobody;
+  // nor does a message open over the launcher, which holds its buttons meanwhile.
   if (WaitUnderWay() || PacedWaitUnderWay()) return;
+  if (!IsWindowEnabled(hwnd)) {
+    WriteLog(L"key " + KeyName(settings.characterKeys[slot]) + L" came while a message was open; nobody is started");
+    return;
+  }
   WriteLog(L"key " + KeyName(settings.characterKeys[slot]) + L": starting character " + std::to_wstring(slot));
   // What the start says, and any question it asks, is seen over the launcher window.
   BringWindowToFront(hwnd);

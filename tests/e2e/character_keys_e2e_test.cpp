@@ -13,6 +13,7 @@
 
 #include "launcher/launcher_page.h"
 #include "launcher/options_page.h"
+#include "launcher/roster_texts.h"
 #include "launcher/settings_page.h"
 #include "shared/box_paths.h"
 #include "shared/files.h"
@@ -131,6 +132,19 @@ TEST_F(CharacterKeys, KeyOfCharacterTwoBringsItsGameInFrontAndTheNextKeyGoesOn) 
   Start();
   // The launcher registers its keys once it has read the settings, just after its window shows.
   ASSERT_TRUE(WaitFor([] { return !KeyIsFree(kCtrlAlt, '2'); })) << "the launcher holds character 2's key";
+  // While a message is open over the launcher its buttons wait, and so does the key.
+  ClickAt(launcher.window, LauncherButtonRect(settings, kHelpButton));
+  const SeenMessage help =
+      WaitForMessage(launcher.processId, L"How it works", HelpBody(settings.names, settings.characterCount), {L"OK"});
+  ASSERT_NE(help.window, nullptr);
+  ASSERT_TRUE(PressKeysTogether({VK_CONTROL, VK_MENU, '2'}));
+  EXPECT_TRUE(WaitFor([&] {
+    return CountLines(LogLinesSince(logStart), L"key Ctrl+Alt+2 came while a message was open; nobody is started") == 1;
+  }));
+  PostMessageW(help.window, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(WaitFor([&] { return !AnyMessageUp(launcher.processId); }));
+  EXPECT_EQ(CountLines(LogLinesSince(logStart), L"play character 2 in VelmoraAccount2"), 0u);
+
   // Character 2 is not playing: its key starts it as its button would.
   ASSERT_TRUE(PressKeysTogether({VK_CONTROL, VK_MENU, '2'}));
   ASSERT_TRUE(WaitFor([] { return GameWindowOf(2) != nullptr; }, 90000)) << "the key did not start character 2";
