@@ -153,6 +153,7 @@ void Launcher::AddCharacter() {
   if (ui::ShowMessage(hwnd, AddCharacterHeading(n), AddCharacterBody(n), {L"Add it", L"Cancel"}, false) != 0) return;
   settings.characterCount = n;
   SaveSettings(settings);  // a failed save is not reported: the new count holds for this run
+  RegisterCharacterKeys();  // the new character's key, and the next-game key it may share
   RefreshPlayShortcuts();
   statusText = AddedStatus(settings.names[n]);
   Relayout();

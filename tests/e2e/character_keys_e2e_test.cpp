@@ -208,6 +208,17 @@ TEST_F(CharacterKeys, AKeyTakenByAnotherProgramIsNamedAndTheOthersWork) {
   ASSERT_TRUE(WaitFor([&] { return !IsWindow(namesPage); }));
   EXPECT_TRUE(WaitFor([] { return !KeyIsFree(kCtrlAlt, '2'); })) << "held again once the pages closed, now free";
   EXPECT_FALSE(KeyIsFree(kCtrlAlt, '3'));
+
+  // A character added on the launcher page gets its key at once (regression: only at the next
+  // start of the launcher).
+  EXPECT_TRUE(KeyIsFree(kCtrlAlt, '4'));
+  ClickAt(launcher.window, LauncherButtonRect(settings, kAddCharacterButton));
+  const SeenMessage add =
+      WaitForMessage(launcher.processId, AddCharacterHeading(4), AddCharacterBody(4), {L"Add it", L"Cancel"});
+  ASSERT_NE(add.window, nullptr);
+  ASSERT_EQ(add.buttons.size(), 2u);
+  ClickAt(add.window, add.buttons[0]);
+  EXPECT_TRUE(WaitFor([] { return !KeyIsFree(kCtrlAlt, '4'); }));
 }
 
 // A key pressed into its field is kept by OK and Save and after a restart; the switch turned
