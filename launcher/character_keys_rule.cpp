@@ -51,7 +51,9 @@ std::wstring KeyProblemText(const HotKey& key, const KeyProblem& problem,
   switch (problem.kind) {
     case KeyProblemKind::Taken: return KeyName(key) + L" is used by another program";
     case KeyProblemKind::Twice:
-      if (problem.firstSlot == kNextGameSlot) return KeyName(key) + L" is already the key for the next playing character";
+      if (problem.firstSlot == kNextGameSlot) {
+        return KeyName(key) + L" is already the key for the next playing character";
+      }
       return KeyName(key) + L" is already the key of " + names[problem.firstSlot];
     case KeyProblemKind::None: break;
   }

@@ -142,7 +142,8 @@ std::optional<HotKey> ParseKeyName(const std::wstring& text) {
   size_t start = 0;
   while (true) {
     const size_t plus = whole.find(L'+', start);
-    const std::wstring part = Trimmed(whole.substr(start, plus == std::wstring::npos ? std::wstring::npos : plus - start));
+    const size_t length = plus == std::wstring::npos ? std::wstring::npos : plus - start;
+    const std::wstring part = Trimmed(whole.substr(start, length));
     if (part.empty()) return std::nullopt;
     if (plus == std::wstring::npos) {
       // The last part is the key.

@@ -62,7 +62,8 @@ int wmain(int argc, wchar_t** argv) {
   target.check = CheckSettings;
   target.dictionary = {"[Characters]", "[Options]", "Count=", "Name1=", "Name6=", "Name7=", "Name0=",
                        "CloseSteamAfterStart=", "[Keys]", "On=1", "Character3=", "NextGame=", "Ctrl+", "Alt+",
-                       "Win+", "Shift+", "None", "Key ", "=", "\r\n", "\n", "[", "]", ";", "\"", " ", "\xff\xfe", "\xfe\xff",
+                       "Win+", "Shift+", "None", "Key ",
+                       "=", "\r\n", "\n", "[", "]", ";", "\"", " ", "\xff\xfe", "\xfe\xff",
                        "\xef\xbb\xbf", "[\0C\0h\0a\0r\0a\0c\0t\0e\0r\0s\0]\0"};
   target.maxLength = 8192;
   target.amplifiedLength = 0;  // the profile functions belong to the system, not to this code

@@ -107,7 +107,9 @@ class CharacterKeys : public testing::Test {
   HWND OpenOptionsPage() {
     ClickAt(launcher.window, LauncherButtonRect(settings, kNamesButton));
     HWND names = nullptr;
-    if (!WaitFor([&] { return (names = FindPageWindow(launcher.processId, kNamesPageTitle)) != nullptr; })) return nullptr;
+    if (!WaitFor([&] { return (names = FindPageWindow(launcher.processId, kNamesPageTitle)) != nullptr; })) {
+      return nullptr;
+    }
     namesPage = names;
     ClickAt(names, NamesPageButtonRect(settings, {}, kMoreOptionsButton));
     HWND options = nullptr;
@@ -243,7 +245,8 @@ TEST_F(CharacterKeys, AChangedKeyIsKeptAfterARestartAndTheKeysGoWithTheSwitch) {
       << std::hex << SendMessageW(fields[1], HKM_GETHOTKEY, 0, 0);
   SaveScreenshot(options, L"keys-changed");
   KeepOptions(options, settings);
-  EXPECT_EQ(KeyName(LoadSettings().characterKeys[2]), L"Ctrl+Alt+7");
+  // The launcher writes the settings just after the names page is gone.
+  EXPECT_TRUE(WaitFor([] { return KeyName(LoadSettings().characterKeys[2]) == L"Ctrl+Alt+7"; }));
   EXPECT_TRUE(WaitFor([] { return !KeyIsFree(kCtrlAlt, '7') && KeyIsFree(kCtrlAlt, '2'); }));
 
   PostMessageW(launcher.window, WM_CLOSE, 0, 0);
@@ -263,7 +266,7 @@ TEST_F(CharacterKeys, AChangedKeyIsKeptAfterARestartAndTheKeysGoWithTheSwitch) {
   off.characterKeysOn = false;
   ASSERT_TRUE(WaitFor([&] { return VisibleNameFields(options).empty(); })) << "the fields go with the switch";
   KeepOptions(options, off);
-  EXPECT_FALSE(LoadSettings().characterKeysOn);
+  EXPECT_TRUE(WaitFor([] { return !LoadSettings().characterKeysOn; }));
   for (UINT key : {'0', '1', '7'}) EXPECT_TRUE(KeyIsFree(kCtrlAlt, key)) << key;
   EXPECT_NE(FindPageWindow(launcher.processId, kLauncherTitle), nullptr) << "the launcher runs on";
 }

@@ -112,7 +112,9 @@ bool HasText(const ui::Page& page, const std::wstring& text) {
 // Shown by the page itself (the page's own window is not shown in these tests).
 bool Shown(HWND field) { return (GetWindowLongPtrW(field, GWL_STYLE) & WS_VISIBLE) != 0; }
 
-HotKey FieldKey(HWND field) { return KeyFromControlValue(static_cast<uint32_t>(SendMessageW(field, HKM_GETHOTKEY, 0, 0))); }
+HotKey FieldKey(HWND field) {
+  return KeyFromControlValue(static_cast<uint32_t>(SendMessageW(field, HKM_GETHOTKEY, 0, 0)));
+}
 
 // The key fields: one per played character and one for the next game, only while the switch is
 // on, each showing its key; and under a field what keeps its key from working.
