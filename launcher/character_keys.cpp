@@ -57,8 +57,9 @@ void Launcher::RegisterCharacterKeys() {
     if (RegisterKey(hwnd, HotKeyId(slot), key)) {
       keysRegistered[slot] = true;
     } else {
+      const DWORD error = GetLastError();
       WriteLog(L"the key " + KeyName(key) + L" of " + SlotName(slot) + L" is used by another program (error " +
-               std::to_wstring(GetLastError()) + L"): " + SlotName(slot) + L" has no key");
+               std::to_wstring(error) + L"): " + SlotName(slot) + L" has no key");
     }
   }
 }
