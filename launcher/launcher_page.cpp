@@ -125,6 +125,7 @@ void Launcher::OnClose() {
   // The games and every Steam keep running: closing only ends this window and its loop. Games
   // this launcher slowed down run at full speed again, since nothing would restore them later.
   loweredGames.RestoreAll();
+  UnregisterCharacterKeys();
   KillTimer(hwnd, 1);
   DestroyWindow(hwnd);
   PostQuitMessage(0);
@@ -152,6 +153,7 @@ void Launcher::AddCharacter() {
   if (ui::ShowMessage(hwnd, AddCharacterHeading(n), AddCharacterBody(n), {L"Add it", L"Cancel"}, false) != 0) return;
   settings.characterCount = n;
   SaveSettings(settings);  // a failed save is not reported: the new count holds for this run
+  RegisterCharacterKeys();  // the new character's key, and the next-game key it may share
   RefreshPlayShortcuts();
   statusText = AddedStatus(settings.names[n]);
   Relayout();

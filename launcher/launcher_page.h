@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "launcher/character_keys_rule.h"
 #include "launcher/character_state.h"
 #include "launcher/front_game.h"
 #include "launcher/game_watch.h"
@@ -101,6 +102,17 @@ class Launcher : public ui::Page {
   bool RefuseUnusablePlay(const PlayRequest& play);
   // Brings the desktop shortcuts of the characters and the jump list in line with the settings.
   void RefreshPlayShortcuts();
+
+  // Registers the characters' keys for this window when the switch is on, each that another
+  // program holds or an earlier slot has left out, with a log line; gives back the keys held
+  // before. Gives them back only, when the switch is off.
+  void RegisterCharacterKeys();
+  void UnregisterCharacterKeys();
+  // The key of `slot` was pressed: a playing character's game comes to the front, another
+  // character starts as its button would; the next-game key goes to the next playing one.
+  void CharacterKeyPressed(int slot);
+  // The keys this window holds now, by slot.
+  std::array<bool, kKeySlots> keysRegistered{};
 
   // A start or another wait runs off this thread: buttons do nothing and a close is held.
   bool WaitUnderWay() const { return characterStarting != 0 || waitsUnderWay != 0; }

@@ -73,8 +73,11 @@ int RunLauncherWindow(HINSTANCE instance, const PlayRequest& play) {
   ShowWindow(launcher.hwnd, SW_SHOW);
   SetFocus(launcher.hwnd);
 
-  Settings loaded = LoadSettings();
+  std::vector<std::wstring> keyFallbacks;
+  Settings loaded = LoadSettings(&keyFallbacks);
+  for (const std::wstring& line : keyFallbacks) WriteLog(line);
   launcher.settings = std::move(loaded);
+  launcher.RegisterCharacterKeys();
   // The launcher may have moved since the shortcuts were made; and the jump list is new with
   // each start.
   launcher.RefreshPlayShortcuts();

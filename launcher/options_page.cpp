@@ -70,6 +70,9 @@ int OptionsPage::Layout(int width) {
              L"The other characters' games run slower in the background"});
   addSwitch({kShortcutsSwitch, &Settings::characterShortcuts, L"Put a desktop shortcut for each character",
              L"Each shortcut starts its character straight away"});
+  addSwitch({kCharacterKeysSwitch, &Settings::characterKeysOn, L"Keys bring a character's game to the front",
+             L"Each character's game comes in front with its own key, or starts"});
+  AddKeyFields(cursor);
 
   addHeading(L"Problems");
   addAction(kReportButton, L"Make a problem report", static_cast<bool>(actions.makeReport));
@@ -95,6 +98,10 @@ void OptionsPage::OnButton(int id) {
     case kOneAfterAnotherSwitch: settings.startOneAfterAnother = !settings.startOneAfterAnother; break;
     case kFullSpeedSwitch: settings.frontGameFullSpeed = !settings.frontGameFullSpeed; break;
     case kShortcutsSwitch: settings.characterShortcuts = !settings.characterShortcuts; break;
+    case kCharacterKeysSwitch:
+      ReadKeyFields();
+      settings.characterKeysOn = !settings.characterKeysOn;
+      break;
     case kArrangeButton:
       if (actions.arrangeWindows) actions.arrangeWindows(hwnd);
       return;
@@ -102,6 +109,7 @@ void OptionsPage::OnButton(int id) {
       if (actions.makeReport) actions.makeReport(hwnd);
       return;
     case kOptionsOkButton:
+      ReadKeyFields();
       accepted = true;
       DestroyWindow(hwnd);
       return;

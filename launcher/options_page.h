@@ -5,10 +5,13 @@
 
 #include <windows.h>
 
+#include <array>
 #include <functional>
 #include <string>
 
+#include "launcher/character_keys_rule.h"
 #include "shared/settings.h"
+#include "ui/layout_cursor.h"
 #include "ui/page.h"
 
 namespace launcher {
@@ -26,6 +29,7 @@ enum OptionsButton : int {
   kReportButton = 45,
   kOptionsOkButton = 46,
   kOptionsCancelButton = 47,
+  kCharacterKeysSwitch = 50,
 };
 
 // What the options page's action buttons do; an empty one leaves its button disabled.
@@ -38,10 +42,23 @@ class OptionsPage : public ui::Page {
  public:
   int Layout(int width) override;
   void OnButton(int id) override;
+  LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool* handled) override;
+
+  // Below the keys' switch while it is on: a field for each character's key and the
+  // next-game key, each with what keeps its key from working.
+  void AddKeyFields(ui::LayoutCursor& cursor);
+  // Takes the keys pressed into the fields into `settings`; a combination that cannot be a
+  // key puts the field back to the key it had.
+  void ReadKeyFields();
 
   shared::Settings settings;
   OptionActions actions;
   bool accepted = false;
+  // The system's hot-key controls by slot, made by the first layout with the switch on; child
+  // windows, destroyed with the page's window.
+  std::array<HWND, kKeySlots> keyFields{};
+  // What the last layout found keeps each slot's key from working.
+  KeyProblems keyProblems{};
 };
 
 // The label of a switch: its text, ticked or not, and whether it is on.

@@ -122,6 +122,11 @@ LRESULT Launcher::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool* ha
     PlayRequested(static_cast<int>(wParam));
     return 0;
   }
+  if (message == WM_HOTKEY) {
+    *handled = true;
+    CharacterKeyPressed(SlotOfHotKeyId(static_cast<int>(wParam)));
+    return 0;
+  }
   return ui::Page::OnMessage(message, wParam, lParam, handled);
 }
 

@@ -213,6 +213,9 @@ void Launcher::OpenNamesPage() {
   page.optionActions.arrangeWindows = [this](HWND) { ArrangeGameWindows(); };
   page.optionActions.makeReport = MakeProblemReportOver;
   if (!page.Create(kNamesPageTitle, 600, 640, hwnd, false, nullptr)) return;
+  // While the pages are open the characters' keys are given back: typed into their fields they
+  // would otherwise never reach them, and the options page sees which keys other programs hold.
+  UnregisterCharacterKeys();
   page.RunModal(hwnd);
 
   // Emptying a box may wait minutes on the platform: the window answers meanwhile.
@@ -226,9 +229,13 @@ void Launcher::OpenNamesPage() {
       }
     });
   }
-  if (!page.saved && page.signedOut.empty()) return;
+  if (!page.saved && page.signedOut.empty()) {
+    RegisterCharacterKeys();
+    return;
+  }
   if (page.saved) settings = page.settings;
   SaveSettings(settings);  // a failed save is not reported: the settings hold for this run
+  RegisterCharacterKeys();
   RefreshPlayShortcuts();
   statusText = NamesSavedStatus(!page.signedOut.empty());
   Relayout();

@@ -4,6 +4,7 @@
 
 #include "shared/files.h"
 #include "shared/handles.h"
+#include "shared/log.h"
 #include "shared/paths.h"
 
 namespace shared {
@@ -12,8 +13,29 @@ namespace {
 
 constexpr wchar_t kCharacters[] = L"Characters";
 constexpr wchar_t kOptions[] = L"Options";
+constexpr wchar_t kKeys[] = L"Keys";
+constexpr wchar_t kKeysOn[] = L"On";
+constexpr wchar_t kNextGameKey[] = L"NextGame";
 
 std::wstring NameKey(int number) { return L"Name" + std::to_wstring(number); }
+std::wstring CharacterKeyKey(int number) { return L"Character" + std::to_wstring(number); }
+
+// One key of [Keys]: absent or empty leaves the default; a value that names no usable key
+// leaves it too, and says so.
+HotKey ReadKey(const std::wstring& path, const wchar_t* entry, const std::wstring& whose, const HotKey& fallback,
+               std::vector<std::wstring>* fallbacks) {
+  wchar_t buffer[64] = {};
+  GetPrivateProfileStringW(kKeys, entry, L"", buffer, 64, path.c_str());
+  const std::wstring value = buffer;
+  if (value.empty()) return fallback;
+  const std::optional<HotKey> key = ParseKeyName(value);
+  if (key && (key->IsNone() || IsUsableKey(*key))) return *key;
+  if (fallbacks) {
+    fallbacks->push_back(L"the key \"" + LogValue(value) + L"\" of " + whose + L" in the settings cannot be used: " +
+                         KeyName(fallback) + L" instead");
+  }
+  return fallback;
+}
 
 // The switches kept under [Options] beside CloseSteamAfterStart. A switch that is off by
 // default is on only for "1", one that is on by default off only for "0", so that a value
@@ -76,9 +98,9 @@ std::wstring CleanCharacterName(const std::wstring& text, int number) {
   return name;
 }
 
-Settings LoadSettings() { return LoadSettingsFrom(SettingsFilePath()); }
+Settings LoadSettings(std::vector<std::wstring>* fallbacks) { return LoadSettingsFrom(SettingsFilePath(), fallbacks); }
 
-Settings LoadSettingsFrom(const std::wstring& path) {
+Settings LoadSettingsFrom(const std::wstring& path, std::vector<std::wstring>* fallbacks) {
   Settings settings;
   settings.characterCount =
       ClampCharacterCount(static_cast<int>(GetPrivateProfileIntW(kCharacters, L"Count", 2, path.c_str())));
@@ -94,6 +116,12 @@ Settings LoadSettingsFrom(const std::wstring& path) {
     const std::wstring value = buffer;
     settings.*sw.field = sw.onByDefault ? value != L"0" : value == L"1";
   }
+  settings.characterKeysOn = GetPrivateProfileIntW(kKeys, kKeysOn, 0, path.c_str()) == 1;
+  for (int n = 1; n <= kMaxCharacters; ++n) {
+    settings.characterKeys[n] = ReadKey(path, CharacterKeyKey(n).c_str(), L"character " + std::to_wstring(n),
+                                        DefaultCharacterKey(n), fallbacks);
+  }
+  settings.nextGameKey = ReadKey(path, kNextGameKey, L"the next game", DefaultNextGameKey(), fallbacks);
   return settings;
 }
 
@@ -119,6 +147,14 @@ bool WriteSettingsKeys(const Settings& settings, const std::wstring& file) {
   for (const SwitchKey& sw : kSwitchKeys) {
     written = WritePrivateProfileStringW(kOptions, sw.key, settings.*sw.field ? L"1" : L"0", file.c_str()) && written;
   }
+  written = WritePrivateProfileStringW(kKeys, kKeysOn, settings.characterKeysOn ? L"1" : L"0", file.c_str()) && written;
+  for (int n = 1; n <= kMaxCharacters; ++n) {
+    written = WritePrivateProfileStringW(kKeys, CharacterKeyKey(n).c_str(), KeyName(settings.characterKeys[n]).c_str(),
+                                         file.c_str()) &&
+              written;
+  }
+  written =
+      WritePrivateProfileStringW(kKeys, kNextGameKey, KeyName(settings.nextGameKey).c_str(), file.c_str()) && written;
   WritePrivateProfileStringW(nullptr, nullptr, nullptr, file.c_str());
   return written;
 }

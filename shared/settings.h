@@ -4,6 +4,9 @@
 
 #include <array>
 #include <string>
+#include <vector>
+
+#include "shared/hot_keys.h"
 
 namespace shared {
 
@@ -25,13 +28,27 @@ struct Settings {
   bool startOneAfterAnother = false;
   bool frontGameFullSpeed = false;
   bool characterShortcuts = false;
+  // "Keys bring a character's game to the front", off by default, and its keys, kept under a
+  // section of their own: one per character (index 0 unused) and one for the next playing
+  // character's game. A key of "None" gives nothing.
+  bool characterKeysOn = false;
+  std::array<HotKey, kMaxCharacters + 1> characterKeys = DefaultCharacterKeys();
+  HotKey nextGameKey = DefaultNextGameKey();
+
+  static std::array<HotKey, kMaxCharacters + 1> DefaultCharacterKeys() {
+    std::array<HotKey, kMaxCharacters + 1> keys{};
+    for (int n = 1; n <= kMaxCharacters; ++n) keys[n] = DefaultCharacterKey(n);
+    return keys;
+  }
 };
 
 std::wstring SettingsFolder();
 std::wstring SettingsFilePath();
-Settings LoadSettings();
+// `fallbacks`, when given, gets a log line for each key the file holds that could not be used
+// and was replaced by its default.
+Settings LoadSettings(std::vector<std::wstring>* fallbacks = nullptr);
 // The settings as read from the file at `path`, each value brought within its limits.
-Settings LoadSettingsFrom(const std::wstring& path);
+Settings LoadSettingsFrom(const std::wstring& path, std::vector<std::wstring>* fallbacks = nullptr);
 void SaveSettings(const Settings& settings);
 std::wstring CleanCharacterName(const std::wstring& text, int number);
 int ClampCharacterCount(int count);

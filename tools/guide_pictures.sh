@@ -18,6 +18,7 @@ pictures=(
   "first-time-message.png     e2e-4-first-time-again.png"
   "names-page.png             e2e-4-names-page.png"
   "options-page.png           options-page.png"
+  "options-keys.png           options-keys.png"
   "setup-offer.png            e2e-setup-6-offer-96.png"
   "setup-no-steam.png         e2e-setup-6-offer-without-steam-96.png"
   "setup-installing.png       e2e-setup-6-working-96.png"
@@ -25,7 +26,7 @@ pictures=(
 )
 
 [ -f "$build/CMakeCache.txt" ] || BUILD_DIR=$build "$root/tools/build.sh"
-cmake --build "$build" --target launcher_page_tests launcher_report_tests launcher_monitor_tests e2e_tests setup_scenarios
+cmake --build "$build" --target launcher_page_tests launcher_report_tests launcher_monitor_tests launcher_start_tests e2e_tests setup_scenarios
 
 shots=$(mktemp -d)
 trap 'rm -rf "$shots"' EXIT
@@ -40,6 +41,7 @@ take() {
   "$root/tools/wine-run" "$run/launcher_page_tests.exe" --gtest_filter='LauncherScreenshots.*'
   "$root/tools/wine-run" "$run/launcher_monitor_tests.exe" --gtest_filter='WindowPlacesTest.ArrangingTwoFourAndSixGivesTheGrids'
   "$root/tools/wine-run" "$run/launcher_report_tests.exe" --gtest_filter='ProblemReportButton.*'
+  "$root/tools/wine-run" "$run/launcher_start_tests.exe" --gtest_filter='OptionsPage.AKeyTakenElsewhereOrGivenTwiceIsNamed'
   "$root/tools/wine-run" "$run/e2e_tests.exe" \
     --gtest_filter='EndToEnd.FirstRunSignsInOnceAndTheSecondStartAsksNothing:EndToEnd.NamesPageRenamesAddsAndSignsOut'
   "$root/tests/setup/scenario.sh" "$build" InteractivePagesInEveryState 96

@@ -45,6 +45,12 @@ std::string CheckSettings(const std::string& input) {
   for (int i = 1; i <= kMaxCharacters; ++i) {
     if (std::string problem = CheckName(settings.names[i]); !problem.empty()) return problem;
   }
+  // A key the file names is one that can be registered, or none at all.
+  for (int i = 1; i <= kMaxCharacters; ++i) {
+    const HotKey& key = settings.characterKeys[i];
+    if (!key.IsNone() && !IsUsableKey(key)) return "character " + std::to_string(i) + " got an unusable key";
+  }
+  if (!settings.nextGameKey.IsNone() && !IsUsableKey(settings.nextGameKey)) return "the next-game key is unusable";
   return {};
 }
 
@@ -55,7 +61,9 @@ int wmain(int argc, wchar_t** argv) {
   target.name = L"settings";
   target.check = CheckSettings;
   target.dictionary = {"[Characters]", "[Options]", "Count=", "Name1=", "Name6=", "Name7=", "Name0=",
-                       "CloseSteamAfterStart=", "=", "\r\n", "\n", "[", "]", ";", "\"", " ", "\xff\xfe", "\xfe\xff",
+                       "CloseSteamAfterStart=", "[Keys]", "On=1", "Character3=", "NextGame=", "Ctrl+", "Alt+",
+                       "Win+", "Shift+", "None", "Key ",
+                       "=", "\r\n", "\n", "[", "]", ";", "\"", " ", "\xff\xfe", "\xfe\xff",
                        "\xef\xbb\xbf", "[\0C\0h\0a\0r\0a\0c\0t\0e\0r\0s\0]\0"};
   target.maxLength = 8192;
   target.amplifiedLength = 0;  // the profile functions belong to the system, not to this code

@@ -135,6 +135,18 @@ RECT NamesPageButtonRect(const Settings& settings, const std::vector<int>& signe
   return found;
 }
 
+RECT OptionsPageButtonRect(const Settings& settings, int id) {
+  OptionsPage mirror;
+  mirror.settings = settings;
+  if (!mirror.Create(kMirrorTitle, kOptionsPageWidth, 700, nullptr, false, nullptr)) return {};
+  RECT found = {};
+  for (const ui::Button& button : mirror.buttons) {
+    if (button.id == id) found = button.rect;
+  }
+  DestroyWindow(mirror.hwnd);
+  return found;
+}
+
 std::vector<HWND> VisibleNameFields(HWND page) {
   std::vector<HWND> fields;
   for (HWND child = GetWindow(page, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
@@ -159,6 +171,26 @@ void ClickAt(HWND window, const RECT& rect) {
 void PressKey(HWND window, WORD key) {
   PostMessageW(window, WM_KEYDOWN, key, 1);
   PostMessageW(window, WM_KEYUP, key, 0xC0000001);
+}
+
+bool PressKeysTogether(const std::vector<WORD>& keys) {
+  std::vector<INPUT> inputs;
+  for (WORD key : keys) {
+    INPUT input = {};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
+    inputs.push_back(input);
+  }
+  for (auto it = keys.rbegin(); it != keys.rend(); ++it) {
+    INPUT input = {};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = *it;
+    input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(*it, MAPVK_VK_TO_VSC));
+    input.ki.dwFlags = KEYEVENTF_KEYUP;
+    inputs.push_back(input);
+  }
+  return SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) == inputs.size();
 }
 
 void TypeInto(HWND field, const std::wstring& text) {

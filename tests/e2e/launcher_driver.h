@@ -48,11 +48,16 @@ HWND FindPageWindow(DWORD processId, const std::wstring& title);
 RECT LauncherButtonRect(const shared::Settings& settings, int id);
 // Where the names page draws its buttons for these settings and confirmed sign-outs.
 RECT NamesPageButtonRect(const shared::Settings& settings, const std::vector<int>& signedOut, int id);
-// The names page's visible name fields, top to bottom.
+// Where the options page draws its buttons for these settings; by button id.
+RECT OptionsPageButtonRect(const shared::Settings& settings, int id);
+// The names page's visible name fields, top to bottom (or any page's visible child fields).
 std::vector<HWND> VisibleNameFields(HWND page);
 // Left click (move, press, release) at the centre of a rectangle of the window's client area.
 void ClickAt(HWND window, const RECT& rect);
 void PressKey(HWND window, WORD key);
+// Presses the keys one after another and lets them go in the opposite order, as the keyboard
+// would: through the system's input, to whichever window has the keyboard, hot keys included.
+bool PressKeysTogether(const std::vector<WORD>& keys);
 // Types the text into a field as key presses would: select all, delete, then characters.
 void TypeInto(HWND field, const std::wstring& text);
 

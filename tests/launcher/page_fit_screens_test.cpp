@@ -188,6 +188,30 @@ TEST_F(PagesOnThisScreen, EveryButtonIsInTheWorkAreaOrReachedByScrolling) {
     DestroyWindow(options.hwnd);
   }
   {
+    SCOPED_TRACE("options page with the characters' keys");
+    OptionsPage options;
+    options.settings = page.settings;
+    options.settings.characterKeysOn = true;
+    // A key given twice shows its line under the field.
+    options.settings.characterKeys[5] = options.settings.characterKeys[4];
+    ASSERT_TRUE(options.Create(kOptionsPageTitle, kOptionsPageWidth, 700, page.hwnd, false, nullptr));
+    CheckPage(options, work, L"fit-options-keys-" + stem, {kOptionsOkButton, kOptionsCancelButton});
+    // A key field that takes the focus is scrolled into view, whole, above the closing row.
+    for (HWND field : options.keyFields) {
+      if (!field) continue;
+      SendMessageW(options.hwnd, WM_KEYDOWN, VK_HOME, 0);
+      SetFocus(field);
+      ui_testing::Pump();
+      RECT placed = {};
+      GetWindowRect(field, &placed);
+      RECT body = {};
+      GetClientRect(options.hwnd, &body);
+      body.bottom = options.View().maxScroll > 0 ? options.View().bodyBottom : body.bottom;
+      EXPECT_TRUE(Inside(placed, OnScreen(options.hwnd, body))) << "field " << Describe(placed);
+    }
+    DestroyWindow(options.hwnd);
+  }
+  {
     SCOPED_TRACE("help message");
     ui::MessagePage help;
     help.heading = L"How it works";

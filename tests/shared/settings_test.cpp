@@ -155,6 +155,70 @@ TEST_F(SettingsFile, OptionSwitchesFallBackToTheirDefaults) {
   }
 }
 
+// The characters' keys under [Keys]: a missing value is the default without a word; one that
+// names no usable key falls back to the default with a line for the log; "None" is no key.
+TEST_F(SettingsFile, CharacterKeysFallBackToTheirDefaultsWithALogLine) {
+  struct Case {
+    const wchar_t* key;
+    const wchar_t* stored;  // nullptr: missing
+    const wchar_t* loaded;  // the key's name after loading
+    const wchar_t* line;    // the fallback line, nullptr for none
+    const char* why;
+  } cases[] = {
+      {L"Character3", nullptr, L"Ctrl+Alt+3", nullptr, "missing: the default"},
+      {L"Character3", L"", L"Ctrl+Alt+3", nullptr, "empty: the default"},
+      {L"Character3", L"alt + ctrl + q", L"Ctrl+Alt+Q", nullptr, "a key as a person writes it"},
+      {L"Character3", L"None", L"None", nullptr, "no key for this character"},
+      {L"Character3", L"Ctrl+Alt+Banana", L"Ctrl+Alt+3",
+       L"the key \"Ctrl+Alt+Banana\" of character 3 in the settings cannot be used: Ctrl+Alt+3 instead",
+       "no such key"},
+      {L"Character6", L"Shift+6", L"Ctrl+Alt+6",
+       L"the key \"Shift+6\" of character 6 in the settings cannot be used: Ctrl+Alt+6 instead",
+       "a key that would take typing from every program"},
+      {L"NextGame", L"Ctrl+Alt+F12", L"Ctrl+Alt+0",
+       L"the key \"Ctrl+Alt+F12\" of the next game in the settings cannot be used: Ctrl+Alt+0 instead",
+       "F12 is no key"},
+      {L"NextGame", L"Ctrl+Alt+\x01", L"Ctrl+Alt+0",
+       L"the key \"Ctrl+Alt+\\x01\" of the next game in the settings cannot be used: Ctrl+Alt+0 instead",
+       "a control character reaches the log escaped"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    DeleteFileW(SettingsFilePath().c_str());
+    if (c.stored) Store(L"Keys", c.key, c.stored);
+    std::vector<std::wstring> lines;
+    const Settings loaded = LoadSettings(&lines);
+    const HotKey& key = std::wstring(c.key) == L"NextGame" ? loaded.nextGameKey : loaded.characterKeys[c.key[9] - L'0'];
+    EXPECT_EQ(KeyName(key), c.loaded);
+    EXPECT_EQ(lines, c.line ? std::vector<std::wstring>{c.line} : std::vector<std::wstring>{});
+    EXPECT_FALSE(loaded.characterKeysOn);
+  }
+  Store(L"Keys", L"On", L"1");
+  EXPECT_TRUE(LoadSettings().characterKeysOn);
+  Store(L"Keys", L"On", L"yes");
+  EXPECT_FALSE(LoadSettings().characterKeysOn) << "only 1 turns it on";
+}
+
+TEST_F(SettingsFile, CharacterKeysAreSavedUnderASectionOfTheirOwn) {
+  Settings s;
+  s.characterKeysOn = true;
+  s.characterKeys[2] = {kModControl | kModShift, 'K'};
+  s.characterKeys[5] = {};
+  s.nextGameKey = {kModAlt, 0x24};
+  SaveSettings(s);
+  EXPECT_EQ(Stored(L"Keys", L"On"), L"1");
+  EXPECT_EQ(Stored(L"Keys", L"Character1"), L"Ctrl+Alt+1");
+  EXPECT_EQ(Stored(L"Keys", L"Character2"), L"Ctrl+Shift+K");
+  EXPECT_EQ(Stored(L"Keys", L"Character5"), L"None");
+  EXPECT_EQ(Stored(L"Keys", L"NextGame"), L"Alt+Home");
+  std::vector<std::wstring> lines;
+  const Settings loaded = LoadSettings(&lines);
+  EXPECT_TRUE(lines.empty());
+  EXPECT_TRUE(loaded.characterKeysOn);
+  EXPECT_EQ(loaded.characterKeys, s.characterKeys);
+  EXPECT_EQ(loaded.nextGameKey, s.nextGameKey);
+}
+
 TEST_F(SettingsFile, SaveWritesEveryKeyAndReadsBackThroughTheProfileFunctions) {
   Settings s;
   s.characterCount = 7;
