@@ -1074,6 +1074,19 @@ void ExpectNothingLeftAside() {
   }
 }
 
+// Whether the process runs with raised rights; true also when that cannot be read.
+bool RunsElevated(DWORD processId) {
+  UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+  UniqueHandle token;
+  TOKEN_ELEVATION elevation = {1};
+  DWORD size = 0;
+  if (!process || !OpenProcessToken(process.Get(), TOKEN_QUERY, token.Put()) ||
+      !GetTokenInformation(token.Get(), TokenElevation, &elevation, sizeof elevation, &size)) {
+    return true;
+  }
+  return elevation.TokenIsElevated != 0;
+}
+
 // The one launcher running, from the installed file; 0 when there is none or more than one.
 DWORD TheRunningLauncher() {
   const std::vector<DWORD> launchers = ListProcessIds(kLauncherFileName);
@@ -1114,6 +1127,7 @@ TEST(SetupScenario, UpdateWhileTwoGamesRunStartsTheNewLauncherForThePlayer) {
   const DWORD launcher = TheRunningLauncher();
   ASSERT_NE(launcher, 0u);
   EXPECT_NE(launcher, previous.processId);
+  EXPECT_FALSE(RunsElevated(launcher)) << "started as the player, not with the setup's raised rights";
   EXPECT_EQ(ProgramProductVersion(ImagePath(launcher)), L"9.9.9");
   EXPECT_EQ(ReadBytes(Installed(kLauncherFileName)),
             ReadBytes(testing_support::TestProgramFolder() + L"\\VelmoraDodududi-Next.exe"));
@@ -1187,6 +1201,7 @@ TEST(SetupScenario, UpdateWhoseLauncherCannotStartPutsThePreviousOneBack) {
   const DWORD launcher = TheRunningLauncher();
   ASSERT_NE(launcher, 0u);
   EXPECT_EQ(ProgramProductVersion(ImagePath(launcher)), OwnProductVersion());
+  EXPECT_FALSE(RunsElevated(launcher)) << "started again as the player";
   EXPECT_TRUE(StillRuns(first.process));
   EXPECT_TRUE(StillRuns(second.process));
   SetWindowTextW(second.window, L"VelmoraChronicles");
