@@ -32,6 +32,8 @@ std::wstring BrokenSetupExePath() {
   return testing_support::TestProgramFolder() + L"\\VelmoraDodududi-Setup-Broken.exe";
 }
 
+std::wstring HungSetupExePath() { return testing_support::TestProgramFolder() + L"\\VelmoraDodududi-Setup-Hung.exe"; }
+
 long RunSetup(const std::wstring& exe, const std::wstring& arguments, const std::wstring& workingFolder) {
   std::wstring commandLine = Quote(exe);
   if (!arguments.empty()) commandLine += L" " + arguments;

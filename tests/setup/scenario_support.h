@@ -17,9 +17,11 @@ std::wstring DeclinedSetupExePath();
 // The test build that behaves as an unelevated process whose elevation prompt is accepted.
 std::wstring PromptedSetupExePath();
 // Test builds of a later version (9.9.9) for the update: the setup carrying the launcher of that
-// version, and the setup carrying a launcher of that version that ends at once.
+// version, and the setups carrying a launcher of that version that ends at once (Broken) or
+// hangs without a window (Hung).
 std::wstring NextSetupExePath();
 std::wstring BrokenSetupExePath();
+std::wstring HungSetupExePath();
 // Runs a program with the arguments and waits (at most ten minutes); its exit code, -1 when it
 // did not start or did not end.
 long RunSetup(const std::wstring& exe, const std::wstring& arguments, const std::wstring& workingFolder = L"");

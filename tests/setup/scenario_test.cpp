@@ -1159,8 +1159,9 @@ TEST(SetupScenario, UpdateWhileTwoGamesRunStartsTheNewLauncherForThePlayer) {
   launcher_testing::EndProcess(launcher);
 }
 
-// 12. A new launcher that cannot start: the previous files come back, the previous launcher
-// runs again (and takes up the game), and the version is recorded as refused.
+// 12. A new launcher that cannot start (it ends at once, or it hangs without a window for the
+// whole minute): the previous files come back, the previous launcher runs again (and takes up
+// the games), and the version is recorded as refused.
 TEST(SetupScenario, UpdateWhoseLauncherCannotStartPutsThePreviousOneBack) {
   const standin::SteamInstall steam = InstallSteamAndGame();
   ASSERT_EQ(RunSetup(SetupExePath(), L"/S"), 0);
@@ -1173,40 +1174,64 @@ TEST(SetupScenario, UpdateWhoseLauncherCannotStartPutsThePreviousOneBack) {
   e2e::LauncherRun previous;
   StartInstalledLauncher(&previous, first, second);
 
-  const size_t logStart = LogSize();
-  PostMessageW(previous.window, WM_CLOSE, 0, 0);
-  EXPECT_EQ(RunSetup(BrokenSetupExePath(), L"/update", SystemFolder()), 15);
-  const std::vector<std::wstring> log = LogLinesSince(logStart);
-  EXPECT_EQ(Count(log, L"update: version 9.9.9 is in place, the previous files kept aside; starting its launcher"), 1u);
-  EXPECT_EQ(Count(log, L"update: the launcher of version 9.9.9 did not start; the previous files are back and that "
-                       L"version is not offered again"),
-            1u);
-  EXPECT_EQ(Count(log, L"update: the previous launcher is started again"), 1u);
-  EXPECT_EQ(Count(log, L"update: done: the launcher of version 9.9.9 has started"), 0u);
+  struct Case {
+    std::wstring setup;
+    const char* why;
+  };
+  const Case cases[] = {
+      {BrokenSetupExePath(), "a new launcher that ends at once"},
+      {HungSetupExePath(), "a new launcher that hangs without a window"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    {
+      UniqueKey own;
+      ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kOwnKey, 0, KEY_SET_VALUE | KEY_WOW64_64KEY, own.Put()), ERROR_SUCCESS);
+      RegDeleteValueW(own.Get(), kRefusedUpdateValue);
+    }
+    // The launcher running now (the one the test started, then the one put back) starts the
+    // update and closes.
+    HWND running = FindWindowW(ui::kPageClassName, kLauncherWindowTitle);
+    ASSERT_NE(running, nullptr);
+    const size_t logStart = LogSize();
+    PostMessageW(running, WM_CLOSE, 0, 0);
+    EXPECT_EQ(RunSetup(c.setup, L"/update", SystemFolder()), 15);
+    const std::vector<std::wstring> log = LogLinesSince(logStart);
+    EXPECT_EQ(Count(log, L"update: version 9.9.9 is in place, the previous files kept aside; starting its launcher"), 1u);
+    EXPECT_EQ(Count(log, L"update: the launcher of version 9.9.9 did not start; the previous files are back and that "
+                         L"version is not offered again"),
+              1u);
+    EXPECT_EQ(Count(log, L"update: the previous launcher is started again"), 1u);
+    EXPECT_EQ(Count(log, L"update: done: the launcher of version 9.9.9 has started"), 0u);
 
-  // The previous files are back, nothing is left aside, the entry is as it was.
-  EXPECT_EQ(ReadBytes(Installed(kLauncherFileName)), ReadBytes(e2e::LauncherExePath()));
-  EXPECT_EQ(ReadBytes(Installed(kUninstallerFileName)), ReadBytes(SetupExePath()));
-  EXPECT_EQ(ReadBytes(Installed(kNoticesFileName)), notices);
-  ExpectNothingLeftAside();
-  EXPECT_EQ(Sorted(KeyValues(kUninstallKey)), entry);
-  EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, kOwnKey, kRefusedUpdateValue, RegistryView::Bits64), L"9.9.9");
-  EXPECT_EQ(InstalledPlatformMark(), 1u) << "the own key keeps its other value";
+    // The previous files are back, nothing is left aside, the entry is as it was. A new
+    // launcher still held as it was ended could only be moved aside: it goes at the restart.
+    EXPECT_EQ(ReadBytes(Installed(kLauncherFileName)), ReadBytes(e2e::LauncherExePath()));
+    EXPECT_EQ(ReadBytes(Installed(kUninstallerFileName)), ReadBytes(SetupExePath()));
+    EXPECT_EQ(ReadBytes(Installed(kNoticesFileName)), notices);
+    ExpectNothingLeftAside();
+    EXPECT_TRUE(GoneOrGoingAtRestart(Installed(kLauncherFileName) + L".old"));
+    EXPECT_EQ(Sorted(KeyValues(kUninstallKey)), entry);
+    EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, kOwnKey, kRefusedUpdateValue, RegistryView::Bits64), L"9.9.9");
+    EXPECT_EQ(InstalledPlatformMark(), 1u) << "the own key keeps its other value";
 
-  // The previous launcher runs again, with its window up, and takes up the games, which kept
-  // running throughout.
-  HWND window = nullptr;
-  ASSERT_TRUE(WaitFor([&] { return (window = FindWindowW(ui::kPageClassName, kLauncherWindowTitle)) != nullptr; },
-                      30000));
-  const DWORD launcher = TheRunningLauncher();
-  ASSERT_NE(launcher, 0u);
-  EXPECT_EQ(ProgramProductVersion(ImagePath(launcher)), OwnProductVersion());
-  EXPECT_FALSE(RunsElevated(launcher)) << "started again as the player";
-  EXPECT_TRUE(StillRuns(first.process));
-  EXPECT_TRUE(StillRuns(second.process));
-  SetWindowTextW(second.window, L"VelmoraChronicles");
-  EXPECT_TRUE(WaitFor([&] { return Titled(second.window, L"Velmora Chronicles - Bo"); }, 30000));
-  launcher_testing::EndProcess(launcher);
+    // The previous launcher runs again, alone (the new one was ended), with its window up, and
+    // takes up the games, which kept running throughout.
+    HWND window = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+      window = FindWindowW(ui::kPageClassName, kLauncherWindowTitle);
+      return window != nullptr && window != running;
+    }, 30000));
+    const DWORD launcher = TheRunningLauncher();
+    ASSERT_NE(launcher, 0u);
+    EXPECT_EQ(ProgramProductVersion(ImagePath(launcher)), OwnProductVersion());
+    EXPECT_FALSE(RunsElevated(launcher)) << "started again as the player";
+    EXPECT_TRUE(StillRuns(first.process));
+    EXPECT_TRUE(StillRuns(second.process));
+    SetWindowTextW(second.window, L"VelmoraChronicles");
+    EXPECT_TRUE(WaitFor([&] { return Titled(second.window, L"Velmora Chronicles - Bo"); }, 30000));
+  }
+  for (DWORD launcher : ListProcessIds(kLauncherFileName)) launcher_testing::EndProcess(launcher);
 }
 
 // 13. "/update" where nothing is installed, and where it runs without raised rights: refused
