@@ -1261,4 +1261,21 @@ TEST(SetupScenario, UpdateRefusedWithoutAnInstallOrRaisedRights) {
   EXPECT_TRUE(ListProcessIds(kLauncherFileName).empty());
 }
 
+// 14. An update cut short (the computer went off) leaves the previous files aside and new ones
+// beside their places: the removal takes them with the rest, and the folder goes.
+TEST(SetupScenario, RemovalTakesWhatAnUpdateCutShortLeft) {
+  InstallSteamAndGame();
+  ASSERT_EQ(RunSetup(SetupExePath(), L"/S"), 0);
+  std::vector<std::wstring> leftovers;
+  for (const std::wstring& name : UpdatedFileNames()) {
+    for (const wchar_t* suffix : {kAsideSuffix, kNewSuffix}) {
+      leftovers.push_back(Installed(name + suffix));
+      ASSERT_TRUE(WriteWholeFile(leftovers.back(), "left by an update cut short\n"));
+    }
+  }
+  EXPECT_EQ(RunQuietUninstallString(), 0);
+  for (const std::wstring& leftover : leftovers) EXPECT_FALSE(FileExists(leftover)) << WideToUtf8(leftover);
+  ExpectAllRemoved();
+}
+
 }  // namespace
