@@ -91,10 +91,12 @@ int DoUpdate() {
   }
 
   EndStartedLauncher(started);
-  PutPreviousFilesBack(swap);
+  const bool back = PutPreviousFilesBack(swap);
   RecordRefusedVersion(version);
   WriteLog(L"update: the launcher of version " + version +
-           L" did not start; the previous files are back and that version is not offered again");
+           (back ? L" did not start; the previous files are back and that version is not offered again"
+                 : L" did not start and not every previous file could be put back (the next update puts them back); "
+                   L"that version is not offered again"));
   StartPreviousLauncher(launcher);
   return kUpdateRolledBack;
 }

@@ -79,14 +79,18 @@ bool PutNewFilesInPlace(const std::wstring& installFolder, FileSwap* swap) {
   return true;
 }
 
-void PutPreviousFilesBack(FileSwap& swap) {
+bool PutPreviousFilesBack(FileSwap& swap) {
+  bool allBack = true;
   for (SwappedFile& file : swap.files) {
     if (file.placed && FreePlace(file.path)) file.placed = false;
-    if (file.asideMade && MoveFileExW(AsidePath(file.path).c_str(), file.path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    if (file.asideMade && !file.placed &&
+        MoveFileExW(AsidePath(file.path).c_str(), file.path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
       file.asideMade = false;
     }
+    allBack = allBack && !file.asideMade;
   }
   DeleteNewFiles(swap);
+  return allBack;
 }
 
 void DiscardPreviousFiles(const FileSwap& swap) {

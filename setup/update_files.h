@@ -36,8 +36,9 @@ std::vector<std::wstring> UpdatedFileNames();
 bool PutNewFilesInPlace(const std::wstring& installFolder, FileSwap* swap);
 
 // Puts the previous files back in their places; a new file that is still held (its program
-// has not ended yet) is moved to its name + ".old" and goes at the next restart.
-void PutPreviousFilesBack(FileSwap& swap);
+// has not ended yet) is moved to its name + ".old" and goes at the next restart. False when
+// some previous file could not be put back (it stays aside, under its name + ".previous").
+bool PutPreviousFilesBack(FileSwap& swap);
 
 // The update stands: the previous files go now, or at the next restart when they are held.
 void DiscardPreviousFiles(const FileSwap& swap);

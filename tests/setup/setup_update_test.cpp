@@ -238,7 +238,7 @@ TEST(SetupUpdate, PuttingBackRestoresEveryFileAndDiscardingRemovesWhatWasAside) 
   swap.files = {{kLauncherFileName, launcher, true, true},
                 {kNoticesFileName, folder / kNoticesFileName, true, false},
                 {kUninstallerFileName, folder / kUninstallerFileName, false, false}};
-  PutPreviousFilesBack(swap);
+  EXPECT_TRUE(PutPreviousFilesBack(swap));
   ScratchFolder expected;
   Put(expected.Path(), kLauncherFileName, "old launcher");
   Put(expected.Path(), kNoticesFileName, "old notices");
@@ -248,6 +248,18 @@ TEST(SetupUpdate, PuttingBackRestoresEveryFileAndDiscardingRemovesWhatWasAside) 
     EXPECT_FALSE(file.placed);
     EXPECT_FALSE(file.asideMade);
   }
+
+  // Something in the way that is no file (a folder someone made there): that previous file
+  // stays aside, whole, and the caller is told.
+  Put(folder.Path(), std::wstring(kNoticesFileName) + kAsideSuffix, "old notices");
+  ASSERT_TRUE(DeleteFileW((folder / kNoticesFileName).c_str()));
+  ASSERT_TRUE(CreateDirectoryW((folder / kNoticesFileName).c_str(), nullptr));
+  FileSwap blocked;
+  blocked.files = {{kNoticesFileName, folder / kNoticesFileName, true, false}};
+  EXPECT_FALSE(PutPreviousFilesBack(blocked));
+  EXPECT_TRUE(blocked.files[0].asideMade);
+  EXPECT_EQ(ReadBytes(folder / kNoticesFileName + kAsideSuffix), "old notices");
+  ASSERT_TRUE(RemoveDirectoryW((folder / kNoticesFileName).c_str()));
 
   // Once the update stands, what was kept aside goes, and only that.
   Put(folder.Path(), std::wstring(kUninstallerFileName) + kAsideSuffix, "old uninstaller");
