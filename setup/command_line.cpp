@@ -22,6 +22,7 @@ bool HasArg(const std::wstring& commandLine, const wchar_t* option) {
 SetupAction ChooseSetupAction(const std::wstring& commandLine) {
   if (HasArg(commandLine, L"/install")) return SetupAction::Install;
   if (HasArg(commandLine, L"/douninstall")) return SetupAction::DoUninstall;
+  if (HasArg(commandLine, L"/update")) return SetupAction::Update;
   const bool remove = HasArg(commandLine, L"/uninstall");
   if (HasArg(commandLine, L"/S")) return remove ? SetupAction::SilentRemove : SetupAction::SilentInstall;
   return remove ? SetupAction::RemovePage : SetupAction::InstallPage;

@@ -14,6 +14,7 @@ bool HasArg(const std::wstring& commandLine, const wchar_t* option);
 enum class SetupAction {
   Install,        // "/install": the install procedure here, no user interface
   DoUninstall,    // "/douninstall": the uninstall procedure here, no user interface
+  Update,         // "/update": the update procedure here, no user interface; started elevated by the launcher
   SilentInstall,  // "/S" without "/uninstall" (or nothing but "/S")
   SilentRemove,   // "/uninstall /S"
   InstallPage,    // a bare start

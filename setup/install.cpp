@@ -104,13 +104,15 @@ int EnsurePlatform(HWND progressPage, bool* installerRan) {
   return kInstallDone;
 }
 
-void WriteUninstallEntry(const std::wstring& installFolder) {
+}  // namespace
+
+void WriteUninstallEntry(const std::wstring& installFolder, const std::wstring& version) {
   UniqueKey key;
   if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kUninstallKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
                       KEY_SET_VALUE | KEY_WOW64_64KEY, nullptr, key.Put(), nullptr) != ERROR_SUCCESS) {
     return;
   }
-  for (const RegistryValue& value : UninstallEntryValues(installFolder, InstalledSizeKb(installFolder))) {
+  for (const RegistryValue& value : UninstallEntryValues(installFolder, InstalledSizeKb(installFolder), version)) {
     if (value.type == REG_DWORD) {
       SetDwordValue(key.Get(), value.name, value.number);
     } else {
@@ -118,8 +120,6 @@ void WriteUninstallEntry(const std::wstring& installFolder) {
     }
   }
 }
-
-}  // namespace
 
 void KillLaunchers() {
   for (DWORD id : ListProcessIds(kLauncherFileName)) {
@@ -201,7 +201,7 @@ int DoInstall(HWND progressPage) {
     CreateShortcut(JoinPath(KnownFolder(*place), kShortcutName), launcher, kShortcutDescription);
   }
   ReportStep(progressPage, JobStep::Registration, installerRan);
-  WriteUninstallEntry(folder);
+  WriteUninstallEntry(folder, OwnProductVersion());
   WriteLog(L"install: done");
   ReportStep(progressPage, JobStep::Finished, installerRan);
   return kInstallDone;

@@ -13,6 +13,9 @@ namespace setup {
 // With a setup page's window, the steps are reported to it as they begin.
 int DoInstall(HWND progressPage = nullptr);
 
+// Writes the uninstall entry for the files in `installFolder`, showing `version`; a failure to
+// make its key is ignored.
+void WriteUninstallEntry(const std::wstring& installFolder, const std::wstring& version);
 // Ends every running VelmoraDodududi.exe (those that can be opened), waiting up to 5 s each.
 void KillLaunchers();
 // Starts the platform's service and waits up to about 10 s for it to run.

@@ -12,12 +12,19 @@ namespace setup {
 
 std::wstring InstallFolder() { return JoinPath(KnownFolder(FOLDERID_ProgramFiles), L"Velmora Dodududi"); }
 
+std::wstring OwnProductVersion() { return kProductVersion; }
+
 std::vector<RegistryValue> UninstallEntryValues(const std::wstring& installFolder, DWORD estimatedSizeKb) {
+  return UninstallEntryValues(installFolder, estimatedSizeKb, kProductVersion);
+}
+
+std::vector<RegistryValue> UninstallEntryValues(const std::wstring& installFolder, DWORD estimatedSizeKb,
+                                                const std::wstring& version) {
   const std::wstring uninstaller = Quote(JoinPath(installFolder, kUninstallerFileName));
   return {
       {L"DisplayName", REG_SZ, L"Velmora Dodududi (two Velmora Chronicles characters at once)"},
       {L"DisplayIcon", REG_SZ, JoinPath(installFolder, kLauncherFileName)},
-      {L"DisplayVersion", REG_SZ, kProductVersion},
+      {L"DisplayVersion", REG_SZ, version},
       {L"Publisher", REG_SZ, L"Lantern Fellowship"},
       {L"InstallLocation", REG_SZ, installFolder},
       {L"UninstallString", REG_SZ, uninstaller + L" /uninstall"},

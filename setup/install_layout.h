@@ -21,10 +21,15 @@ static_assert(std::wstring_view(kShortcutName) == shared::kMainShortcutFileName)
 inline constexpr wchar_t kShortcutDescription[] = L"Play two Velmora Chronicles characters at once";
 inline constexpr wchar_t kOwnKey[] = L"Software\\VelmoraDodududi";
 inline constexpr wchar_t kInstalledPlatformValue[] = L"InstalledCloister";
+// The version an update was rolled back from (its launcher did not start): the launcher never
+// offers it again.
+inline constexpr wchar_t kRefusedUpdateValue[] = L"RefusedUpdateVersion";
 inline constexpr wchar_t kUninstallKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VelmoraDodududi";
 inline constexpr wchar_t kPlatformInstallerName[] = L"Cloister-Classic-x64-v5.74.1.exe";
 inline constexpr wchar_t kPlatformStartMenuFolder[] = L"Cloister";
 inline constexpr wchar_t kUninstallCopyName[] = L"VelmoraDodududi-Uninstall.exe";
+// The launcher's window, by which an update sees that the launcher it started is up.
+inline constexpr wchar_t kLauncherWindowTitle[] = L"Velmora Chronicles - Velmora Dodududi";
 
 // Resource ids of the payloads the setup program carries (RCDATA).
 inline constexpr int kLauncherPayload = 101;
@@ -35,6 +40,10 @@ inline constexpr int kNoticesPayload = 103;
 inline constexpr int kInstallDone = 0;
 inline constexpr int kPlatformNotRunning = 10;
 inline constexpr int kFilesNotPlaced = 11;
+// Update results (the other codes as above): refused, when nothing is installed or the run has
+// no raised rights; rolled back, when the new launcher did not start.
+inline constexpr int kUpdateRefused = 14;
+inline constexpr int kUpdateRolledBack = 15;
 
 // Program Files\Velmora Dodududi.
 std::wstring InstallFolder();
@@ -49,6 +58,11 @@ struct RegistryValue {
 // The uninstall entry's values, in the order they are written; `estimatedSizeKb` is what the
 // installed files take, in kilobytes (Windows shows it beside the entry).
 std::vector<RegistryValue> UninstallEntryValues(const std::wstring& installFolder, DWORD estimatedSizeKb);
+// The same with `version` as the entry's "DisplayVersion" (the above gives this program's own).
+std::vector<RegistryValue> UninstallEntryValues(const std::wstring& installFolder, DWORD estimatedSizeKb,
+                                                const std::wstring& version);
+// This program's own version, "major.minor.patch".
+std::wstring OwnProductVersion();
 
 // Bytes in whole kilobytes, a started kilobyte counted in full; at most what a REG_DWORD holds.
 DWORD KilobytesFor(unsigned long long bytes);

@@ -1,6 +1,6 @@
 // VelmoraDodududi-Setup.exe: installs the system (the platform when it is missing), removes it
 // again and serves as its own uninstaller. Silent with "/S"; "/install" and "/douninstall" are
-// the elevated copy's jobs.
+// the elevated copy's jobs; "/update" is the launcher's, replacing the installed launcher.
 
 #include <windows.h>
 #include <objbase.h>
@@ -15,7 +15,9 @@
 #include "setup/progress_report.h"
 #include "setup/setup_page.h"
 #include "setup/uninstall.h"
+#include "setup/update.h"
 #include "shared/handles.h"
+#include "shared/log.h"
 #include "shared/paths.h"
 #include "ui/app.h"
 
@@ -92,6 +94,20 @@ int RunProcedure(bool remove, HWND progressPage = nullptr) {
   return DoInstall(progressPage);
 }
 
+// The update runs only with the raised rights the launcher started it with: it never asks for
+// them itself. As SYSTEM there is no player to start the new launcher for.
+int RunUpdate() {
+  if (!IsElevated()) {
+    WriteLog(L"update: refused: it runs without raised rights");
+    return kUpdateRefused;
+  }
+  if (RunsAsSystem()) {
+    WriteLog(L"update: refused: it runs as SYSTEM, with no player to start the launcher for");
+    return kUpdateRefused;
+  }
+  return DoUpdate();
+}
+
 int RunPage(HINSTANCE instance, bool remove) {
   ui::RegisterPageClass(instance);
   SetupPage page(remove);
@@ -128,6 +144,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR rawCommandLine, int) {
   const SetupAction action = ChooseSetupAction(commandLine);
   // The elevated copy that a setup page started shows its steps on that page.
   if (action == SetupAction::Install) return RunProcedure(false, StartingSetupPage(false));
+  if (action == SetupAction::Update) return RunUpdate();
   if (action == SetupAction::DoUninstall) {
     // The removal with raised rights runs from a locked copy: elevated from the install folder
     // or from a folder of the user's, this process makes that copy now and waits for it. Without

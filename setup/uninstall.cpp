@@ -7,6 +7,7 @@
 #include "setup/install.h"
 #include "setup/install_layout.h"
 #include "setup/progress_report.h"
+#include "setup/update_files.h"
 #include "shared/box_commands.h"
 #include "shared/box_names.h"
 #include "shared/character_shortcuts.h"
@@ -103,6 +104,10 @@ void DoUninstall(HWND progressPage) {
   for (const std::wstring& name : {std::wstring(kLauncherFileName), std::wstring(kLauncherFileName) + L".old",
                                    std::wstring(kNoticesFileName), std::wstring(kUninstallerFileName)}) {
     DeleteNowOrAtRestart(JoinPath(folder, name));
+  }
+  // What an update cut short left beside them would keep the folder from going.
+  for (const std::wstring& name : UpdatedFileNames()) {
+    for (const wchar_t* suffix : {kAsideSuffix, kNewSuffix}) DeleteNowOrAtRestart(JoinPath(folder, name + suffix));
   }
   if (!RemoveDirectoryW(folder.c_str())) MoveFileExW(folder.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
 

@@ -48,7 +48,7 @@ std::string CheckCommandLine(const std::string& input) {
   if (split.empty() || split[0] != L"x") return "the stand-in program name was not the first argument";
   const std::vector<std::wstring> args(split.begin() + 1, split.end());
 
-  const wchar_t* const options[] = {L"/S", L"/install", L"/douninstall", L"/uninstall"};
+  const wchar_t* const options[] = {L"/S", L"/install", L"/douninstall", L"/uninstall", L"/update"};
   bool has[std::size(options)] = {};
   for (size_t o = 0; o < std::size(options); ++o) {
     bool strict = false, loose = false;
@@ -60,7 +60,7 @@ std::string CheckCommandLine(const std::string& input) {
     if (strict && !has[o]) return "an option given was missed";
     if (has[o] && !loose) return "an option found that no argument equals";
   }
-  const bool silent = has[0], install = has[1], doUninstall = has[2], uninstall = has[3];
+  const bool silent = has[0], install = has[1], doUninstall = has[2], uninstall = has[3], update = has[4];
 
   const SetupAction action = ChooseSetupAction(line);
   bool remove = false, quiet = false;
@@ -71,6 +71,9 @@ std::string CheckCommandLine(const std::string& input) {
     case SetupAction::DoUninstall:
       if (install || !doUninstall) return "the uninstall procedure chosen without /douninstall, or over /install";
       remove = true;
+      break;
+    case SetupAction::Update:
+      if (install || doUninstall || !update) return "the update chosen without /update, or over a procedure option";
       break;
     case SetupAction::SilentInstall:
       quiet = true;
@@ -88,8 +91,8 @@ std::string CheckCommandLine(const std::string& input) {
   }
   if (IsRemoveAction(action) != remove) return "the remove predicate disagrees with the action";
   if (IsSilentAction(action) != quiet) return "the silent predicate disagrees with the action";
-  if (action != SetupAction::Install && action != SetupAction::DoUninstall) {
-    if (install || doUninstall) return "a procedure option given but a page or a silent run chosen";
+  if (action != SetupAction::Install && action != SetupAction::DoUninstall && action != SetupAction::Update) {
+    if (install || doUninstall || update) return "a procedure option given but a page or a silent run chosen";
     if (quiet != silent) return "a silent run that does not follow /S";
     if (remove != uninstall) return "a removal that does not follow /uninstall";
   }

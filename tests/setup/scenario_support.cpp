@@ -26,6 +26,14 @@ std::wstring PromptedSetupExePath() {
   return testing_support::TestProgramFolder() + L"\\VelmoraDodududi-Setup-Prompted.exe";
 }
 
+std::wstring NextSetupExePath() { return testing_support::TestProgramFolder() + L"\\VelmoraDodududi-Setup-Next.exe"; }
+
+std::wstring BrokenSetupExePath() {
+  return testing_support::TestProgramFolder() + L"\\VelmoraDodududi-Setup-Broken.exe";
+}
+
+std::wstring HungSetupExePath() { return testing_support::TestProgramFolder() + L"\\VelmoraDodududi-Setup-Hung.exe"; }
+
 long RunSetup(const std::wstring& exe, const std::wstring& arguments, const std::wstring& workingFolder) {
   std::wstring commandLine = Quote(exe);
   if (!arguments.empty()) commandLine += L" " + arguments;
@@ -43,7 +51,9 @@ long RunSetup(const std::wstring& exe, const std::wstring& arguments, const std:
   return static_cast<long>(code);
 }
 
-void InstallSteamAndGame() { standin::InstallStandinSteam(L"C:\\VelmoraWorld", L"usual.account"); }
+standin::SteamInstall InstallSteamAndGame() {
+  return standin::InstallStandinSteam(L"C:\\VelmoraWorld", L"usual.account");
+}
 
 std::wstring GameFolder() { return FindGameFolder(); }
 

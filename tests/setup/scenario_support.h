@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "standins/steam/install.h"
+
 namespace setup_testing {
 
 // build\bin\VelmoraDodududi-Setup.exe, and the test build whose elevation prompt is declined.
@@ -14,12 +16,18 @@ std::wstring SetupExePath();
 std::wstring DeclinedSetupExePath();
 // The test build that behaves as an unelevated process whose elevation prompt is accepted.
 std::wstring PromptedSetupExePath();
+// Test builds of a later version (9.9.9) for the update: the setup carrying the launcher of that
+// version, and the setups carrying a launcher of that version that ends at once (Broken) or
+// hangs without a window (Hung).
+std::wstring NextSetupExePath();
+std::wstring BrokenSetupExePath();
+std::wstring HungSetupExePath();
 // Runs a program with the arguments and waits (at most ten minutes); its exit code, -1 when it
 // did not start or did not end.
 long RunSetup(const std::wstring& exe, const std::wstring& arguments, const std::wstring& workingFolder = L"");
 
 // The stand-in Steam and game, signed in with the usual account.
-void InstallSteamAndGame();
+standin::SteamInstall InstallSteamAndGame();
 std::wstring GameFolder();
 
 struct Shortcut {

@@ -11,11 +11,13 @@
 #include <algorithm>
 #include <atomic>
 #include <set>
+#include <string_view>
 #include <thread>
 
 #include "launcher/launcher_page.h"
 #include "launcher/start_texts.h"
 #include "setup/command_line.h"
+#include "setup/file_version.h"
 #include "setup/hand_over.h"
 #include "setup/held_file.h"
 #include "setup/install_layout.h"
@@ -23,6 +25,7 @@
 #include "setup/progress_report.h"
 #include "setup/setup_page.h"
 #include "setup/uninstall.h"
+#include "setup/update_files.h"
 #include "shared/character_shortcuts.h"
 #include "shared/box_names.h"
 #include "shared/box_paths.h"
@@ -58,6 +61,8 @@ using launcher_testing::WaitFor;
 using testing_support::ReadBytes;
 
 constexpr wchar_t kBox2[] = L"VelmoraAccount2";
+// The setup knows the launcher's window by the title the launcher gives it.
+static_assert(std::wstring_view(kLauncherWindowTitle) == kLauncherTitle);
 
 struct ComScope {
   ComScope() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
@@ -79,11 +84,11 @@ DWORD InstalledKilobytes() {
   return static_cast<DWORD>((bytes + 1023) / 1024);
 }
 
-std::vector<std::wstring> ExpectedUninstallEntry() {
+std::vector<std::wstring> ExpectedUninstallEntry(const std::wstring& version = OwnProductVersion()) {
   std::vector<std::wstring> values;
   const DWORD size = InstalledKilobytes();
   EXPECT_GT(size, 4096u) << "the launcher and the setup program are larger than that together";
-  for (const RegistryValue& value : UninstallEntryValues(InstallFolder(), size)) {
+  for (const RegistryValue& value : UninstallEntryValues(InstallFolder(), size, version)) {
     values.push_back(value.name + L"=" + (value.type == REG_DWORD ? L"#" + std::to_wstring(value.number) : value.text));
   }
   std::sort(values.begin(), values.end());
@@ -977,6 +982,300 @@ TEST(SetupScenario, ARenamedHeldFolderNeverStartsAForeignProgram) {
     ExpectInstalled();
   }
   launcher_testing::EndEverything();
+}
+
+// The update, as the launcher's "Update now" runs it: the setup of a later version started
+// elevated with "/update" from the system folder, while the launcher that started it closes.
+
+std::wstring SystemFolder() {
+  wchar_t folder[MAX_PATH] = {};
+  GetSystemDirectoryW(folder, MAX_PATH);
+  return folder;
+}
+
+std::wstring ImagePath(DWORD processId) {
+  UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+  wchar_t image[MAX_PATH * 2] = {};
+  DWORD length = MAX_PATH * 2;
+  if (!process || !QueryFullProcessImageNameW(process.Get(), 0, image, &length)) return {};
+  return std::wstring(image, length);
+}
+
+struct WindowOf {
+  DWORD processId = 0;
+  HWND found = nullptr;
+};
+
+HWND VisibleWindowOf(DWORD processId) {
+  WindowOf search{processId, nullptr};
+  EnumWindows(
+      [](HWND window, LPARAM context) -> BOOL {
+        auto* s = reinterpret_cast<WindowOf*>(context);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner != s->processId || !IsWindowVisible(window)) return TRUE;
+        s->found = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// A stand-in game started as Steam starts it: in `box` (empty: the computer's own Steam).
+struct RunningGame {
+  UniqueHandle process;
+  DWORD id = 0;
+  HWND window = nullptr;
+  ~RunningGame() {
+    if (process) TerminateProcess(process.Get(), 0);
+  }
+};
+
+void StartStandInGame(const standin::SteamInstall& steam, const std::wstring& box, RunningGame* game) {
+  std::wstring commandLine = Quote(steam.gameExe);
+  STARTUPINFOW startup = {sizeof startup};
+  PROCESS_INFORMATION info = {};
+  SetEnvironmentVariableW(L"CLST_BOX", box.empty() ? nullptr : box.c_str());
+  const BOOL started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                      &startup, &info);
+  SetEnvironmentVariableW(L"CLST_BOX", nullptr);
+  ASSERT_TRUE(started);
+  game->process.Reset(info.hProcess);
+  UniqueHandle thread(info.hThread);
+  game->id = info.dwProcessId;
+  ASSERT_TRUE(WaitFor([&] { return (game->window = VisibleWindowOf(game->id)) != nullptr; }, 30000));
+}
+
+bool Titled(HWND window, const std::wstring& title) { return launcher_testing::WindowTitle(window) == title; }
+
+bool StillRuns(const UniqueHandle& process) { return WaitForSingleObject(process.Get(), 0) == WAIT_TIMEOUT; }
+
+// The installed launcher started as the player starts it, playing the two characters' games.
+void StartInstalledLauncher(e2e::LauncherRun* launcher, const RunningGame& first, const RunningGame& second) {
+  launcher->exe = Installed(kLauncherFileName);
+  ASSERT_TRUE(launcher->Start());
+  ASSERT_TRUE(WaitFor([&] {
+    return Titled(first.window, L"Velmora Chronicles - Ann") && Titled(second.window, L"Velmora Chronicles - Bo");
+  }, 30000)) << "the installed launcher takes up the running games";
+}
+
+void NameTwoCharacters() {
+  Settings settings;
+  settings.characterCount = 2;
+  settings.names[1] = L"Ann";
+  settings.names[2] = L"Bo";
+  SaveSettings(settings);
+}
+
+void ExpectNothingLeftAside() {
+  for (const std::wstring& name : UpdatedFileNames()) {
+    EXPECT_FALSE(FileExists(Installed(name) + kAsideSuffix)) << WideToUtf8(name);
+    EXPECT_FALSE(FileExists(Installed(name) + kNewSuffix)) << WideToUtf8(name);
+  }
+}
+
+// Whether the process runs with raised rights; true also when that cannot be read.
+bool RunsElevated(DWORD processId) {
+  UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+  UniqueHandle token;
+  TOKEN_ELEVATION elevation = {1};
+  DWORD size = 0;
+  if (!process || !OpenProcessToken(process.Get(), TOKEN_QUERY, token.Put()) ||
+      !GetTokenInformation(token.Get(), TokenElevation, &elevation, sizeof elevation, &size)) {
+    return true;
+  }
+  return elevation.TokenIsElevated != 0;
+}
+
+// The one launcher running, from the installed file; 0 when there is none or more than one.
+DWORD TheRunningLauncher() {
+  const std::vector<DWORD> launchers = ListProcessIds(kLauncherFileName);
+  if (launchers.size() != 1) return 0;
+  EXPECT_TRUE(SameFolder(ImagePath(launchers[0]), Installed(kLauncherFileName))) << WideToUtf8(ImagePath(launchers[0]));
+  return launchers[0];
+}
+
+// 11. The update while two characters play: the games keep running, the new launcher of the
+// later version starts as the player and takes them up, the previous files go, the uninstall
+// entry shows the new version and the platform is left alone.
+TEST(SetupScenario, UpdateWhileTwoGamesRunStartsTheNewLauncherForThePlayer) {
+  const standin::SteamInstall steam = InstallSteamAndGame();
+  ASSERT_EQ(RunSetup(SetupExePath(), L"/S"), 0);
+  NameTwoCharacters();
+  const std::vector<std::wstring> platformInstallerRuns = standin::ReadClassicInstallerLog();
+  RunningGame first, second;
+  StartStandInGame(steam, L"", &first);
+  StartStandInGame(steam, kBox2, &second);
+  e2e::LauncherRun previous;
+  StartInstalledLauncher(&previous, first, second);
+
+  const size_t logStart = LogSize();
+  // "Update now": the launcher starts the setup and closes; it may still be closing when the
+  // setup begins.
+  PostMessageW(previous.window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(RunSetup(NextSetupExePath(), L"/update", SystemFolder()), 0);
+  const std::vector<std::wstring> log = LogLinesSince(logStart);
+  EXPECT_EQ(Count(log, L"update: start"), 1u);
+  EXPECT_EQ(Count(log, L"update: version 9.9.9 is in place, the previous files kept aside; starting its launcher"), 1u);
+  EXPECT_EQ(Count(log, L"update: done: the launcher of version 9.9.9 has started"), 1u);
+  EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::wstring& line) {
+              return line.find(L"with the setup's own rights") != std::wstring::npos;
+            }), 0) << "the new launcher runs with the desktop user's token";
+  EXPECT_NE(previous.WaitForExit(0), -1) << "the previous launcher has closed";
+
+  // One launcher runs: the new one, of the later version, with its window up.
+  const DWORD launcher = TheRunningLauncher();
+  ASSERT_NE(launcher, 0u);
+  EXPECT_NE(launcher, previous.processId);
+  EXPECT_FALSE(RunsElevated(launcher)) << "started as the player, not with the setup's raised rights";
+  EXPECT_EQ(ProgramProductVersion(ImagePath(launcher)), L"9.9.9");
+  EXPECT_EQ(ReadBytes(Installed(kLauncherFileName)),
+            ReadBytes(testing_support::TestProgramFolder() + L"\\VelmoraDodududi-Next.exe"));
+  HWND window = FindWindowW(ui::kPageClassName, kLauncherWindowTitle);
+  DWORD windowOwner = 0;
+  GetWindowThreadProcessId(window, &windowOwner);
+  EXPECT_EQ(windowOwner, launcher);
+
+  // Both games kept running and are the new launcher's: titles taken from them come back.
+  EXPECT_TRUE(StillRuns(first.process));
+  EXPECT_TRUE(StillRuns(second.process));
+  SetWindowTextW(first.window, L"VelmoraChronicles");
+  SetWindowTextW(second.window, L"VelmoraChronicles");
+  EXPECT_TRUE(WaitFor([&] {
+    return Titled(first.window, L"Velmora Chronicles - Ann") && Titled(second.window, L"Velmora Chronicles - Bo");
+  }, 30000)) << "the new launcher takes up both running games";
+
+  // The uninstaller is the later setup; nothing of the previous files is left; the entry shows
+  // the new version; the platform was not touched.
+  EXPECT_EQ(ReadBytes(Installed(kUninstallerFileName)), ReadBytes(NextSetupExePath()));
+  EXPECT_EQ(ReadBytes(Installed(kNoticesFileName)).rfind("Velmora Dodududi - third-party notices\n", 0), 0u);
+  ExpectNothingLeftAside();
+  EXPECT_EQ(Sorted(KeyValues(kUninstallKey)), ExpectedUninstallEntry(L"9.9.9"));
+  EXPECT_EQ(standin::ReadClassicInstallerLog(), platformInstallerRuns);
+  EXPECT_EQ(InstalledPlatformMark(), 1u);
+  EXPECT_TRUE(ServiceRunning(L"ClstSvc"));
+  EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, kOwnKey, kRefusedUpdateValue, RegistryView::Bits64), L"");
+
+  launcher_testing::EndProcess(launcher);
+}
+
+// 12. A new launcher that cannot start (it ends at once, or it hangs without a window for the
+// whole minute): the previous files come back, the previous launcher runs again (and takes up
+// the games), and the version is recorded as refused.
+TEST(SetupScenario, UpdateWhoseLauncherCannotStartPutsThePreviousOneBack) {
+  const standin::SteamInstall steam = InstallSteamAndGame();
+  ASSERT_EQ(RunSetup(SetupExePath(), L"/S"), 0);
+  NameTwoCharacters();
+  const std::vector<std::wstring> entry = Sorted(KeyValues(kUninstallKey));
+  const std::string notices = ReadBytes(Installed(kNoticesFileName));
+  RunningGame first, second;
+  StartStandInGame(steam, L"", &first);
+  StartStandInGame(steam, kBox2, &second);
+  e2e::LauncherRun previous;
+  StartInstalledLauncher(&previous, first, second);
+
+  struct Case {
+    std::wstring setup;
+    const char* why;
+  };
+  const Case cases[] = {
+      {BrokenSetupExePath(), "a new launcher that ends at once"},
+      {HungSetupExePath(), "a new launcher that hangs without a window"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    {
+      UniqueKey own;
+      ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kOwnKey, 0, KEY_SET_VALUE | KEY_WOW64_64KEY, own.Put()), ERROR_SUCCESS);
+      RegDeleteValueW(own.Get(), kRefusedUpdateValue);
+    }
+    // The launcher running now (the one the test started, then the one put back) starts the
+    // update and closes.
+    HWND running = FindWindowW(ui::kPageClassName, kLauncherWindowTitle);
+    ASSERT_NE(running, nullptr);
+    const size_t logStart = LogSize();
+    PostMessageW(running, WM_CLOSE, 0, 0);
+    EXPECT_EQ(RunSetup(c.setup, L"/update", SystemFolder()), 15);
+    const std::vector<std::wstring> log = LogLinesSince(logStart);
+    EXPECT_EQ(Count(log, L"update: version 9.9.9 is in place, the previous files kept aside; starting its launcher"), 1u);
+    EXPECT_EQ(Count(log, L"update: the launcher of version 9.9.9 did not start; the previous files are back and that "
+                         L"version is not offered again"),
+              1u);
+    EXPECT_EQ(Count(log, L"update: the previous launcher is started again"), 1u);
+    EXPECT_EQ(Count(log, L"update: done: the launcher of version 9.9.9 has started"), 0u);
+
+    // The previous files are back, nothing is left aside, the entry is as it was. A new
+    // launcher still held as it was ended could only be moved aside: it goes at the restart.
+    EXPECT_EQ(ReadBytes(Installed(kLauncherFileName)), ReadBytes(e2e::LauncherExePath()));
+    EXPECT_EQ(ReadBytes(Installed(kUninstallerFileName)), ReadBytes(SetupExePath()));
+    EXPECT_EQ(ReadBytes(Installed(kNoticesFileName)), notices);
+    ExpectNothingLeftAside();
+    EXPECT_TRUE(GoneOrGoingAtRestart(Installed(kLauncherFileName) + L".old"));
+    EXPECT_EQ(Sorted(KeyValues(kUninstallKey)), entry);
+    EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, kOwnKey, kRefusedUpdateValue, RegistryView::Bits64), L"9.9.9");
+    EXPECT_EQ(InstalledPlatformMark(), 1u) << "the own key keeps its other value";
+
+    // The previous launcher runs again, alone (the new one was ended), with its window up, and
+    // takes up the games, which kept running throughout.
+    HWND window = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+      window = FindWindowW(ui::kPageClassName, kLauncherWindowTitle);
+      return window != nullptr && window != running;
+    }, 30000));
+    const DWORD launcher = TheRunningLauncher();
+    ASSERT_NE(launcher, 0u);
+    EXPECT_EQ(ProgramProductVersion(ImagePath(launcher)), OwnProductVersion());
+    EXPECT_FALSE(RunsElevated(launcher)) << "started again as the player";
+    EXPECT_TRUE(StillRuns(first.process));
+    EXPECT_TRUE(StillRuns(second.process));
+    SetWindowTextW(second.window, L"VelmoraChronicles");
+    EXPECT_TRUE(WaitFor([&] { return Titled(second.window, L"Velmora Chronicles - Bo"); }, 30000));
+  }
+  for (DWORD launcher : ListProcessIds(kLauncherFileName)) launcher_testing::EndProcess(launcher);
+}
+
+// 13. "/update" where nothing is installed, and where it runs without raised rights: refused
+// with 14, nothing changed, no elevation asked for.
+TEST(SetupScenario, UpdateRefusedWithoutAnInstallOrRaisedRights) {
+  InstallSteamAndGame();
+  const size_t logStart = LogSize();
+  EXPECT_EQ(RunSetup(NextSetupExePath(), L"/update", SystemFolder()), 14);
+  const std::vector<std::wstring> log = LogLinesSince(logStart);
+  EXPECT_EQ(Count(log, L"update: refused: Velmora Dodududi is not installed"), 1u);
+  ExpectNothingOfTheLauncherInstalled();
+  EXPECT_FALSE(KeyExists(kOwnKey));
+  EXPECT_TRUE(ListProcessIds(kLauncherFileName).empty()) << "nothing to start";
+
+  ASSERT_EQ(RunSetup(SetupExePath(), L"/S"), 0);
+  const std::vector<std::wstring> entry = Sorted(KeyValues(kUninstallKey));
+  const size_t unelevatedStart = LogSize();
+  // The test build that runs as a user's process without raised rights (whose prompt, were
+  // one shown, would be declined).
+  EXPECT_EQ(RunSetup(DeclinedSetupExePath(), L"/update", SystemFolder()), 14);
+  const std::vector<std::wstring> unelevatedLog = LogLinesSince(unelevatedStart);
+  EXPECT_EQ(unelevatedLog, std::vector<std::wstring>{L"update: refused: it runs without raised rights"});
+  EXPECT_EQ(ReadBytes(Installed(kLauncherFileName)), ReadBytes(e2e::LauncherExePath()));
+  EXPECT_EQ(ReadBytes(Installed(kUninstallerFileName)), ReadBytes(SetupExePath()));
+  EXPECT_EQ(Sorted(KeyValues(kUninstallKey)), entry);
+  ExpectNothingLeftAside();
+  EXPECT_TRUE(ListProcessIds(kLauncherFileName).empty());
+}
+
+// 14. An update cut short (the computer went off) leaves the previous files aside and new ones
+// beside their places: the removal takes them with the rest, and the folder goes.
+TEST(SetupScenario, RemovalTakesWhatAnUpdateCutShortLeft) {
+  InstallSteamAndGame();
+  ASSERT_EQ(RunSetup(SetupExePath(), L"/S"), 0);
+  std::vector<std::wstring> leftovers;
+  for (const std::wstring& name : UpdatedFileNames()) {
+    for (const wchar_t* suffix : {kAsideSuffix, kNewSuffix}) {
+      leftovers.push_back(Installed(name + suffix));
+      ASSERT_TRUE(WriteWholeFile(leftovers.back(), "left by an update cut short\n"));
+    }
+  }
+  EXPECT_EQ(RunQuietUninstallString(), 0);
+  for (const std::wstring& leftover : leftovers) EXPECT_FALSE(FileExists(leftover)) << WideToUtf8(leftover);
+  ExpectAllRemoved();
 }
 
 }  // namespace
