@@ -70,6 +70,8 @@ int OptionsPage::Layout(int width) {
              L"The other characters' games run slower in the background"});
   addSwitch({kShortcutsSwitch, &Settings::characterShortcuts, L"Put a desktop shortcut for each character",
              L"Each shortcut starts its character straight away"});
+  addSwitch({kUpdateCheckSwitch, &Settings::checkForUpdates, L"Look for a new version once a day",
+             L"Asks our server whether there is a newer launcher, and sends nothing else"});
 
   addHeading(L"Problems");
   addAction(kReportButton, L"Make a problem report", static_cast<bool>(actions.makeReport));
@@ -95,6 +97,7 @@ void OptionsPage::OnButton(int id) {
     case kOneAfterAnotherSwitch: settings.startOneAfterAnother = !settings.startOneAfterAnother; break;
     case kFullSpeedSwitch: settings.frontGameFullSpeed = !settings.frontGameFullSpeed; break;
     case kShortcutsSwitch: settings.characterShortcuts = !settings.characterShortcuts; break;
+    case kUpdateCheckSwitch: settings.checkForUpdates = !settings.checkForUpdates; break;
     case kArrangeButton:
       if (actions.arrangeWindows) actions.arrangeWindows(hwnd);
       return;

@@ -25,6 +25,8 @@ struct Settings {
   bool startOneAfterAnother = false;
   bool frontGameFullSpeed = false;
   bool characterShortcuts = false;
+  // Looks for a new version of the launcher at start and once a day; on by default.
+  bool checkForUpdates = true;
 };
 
 std::wstring SettingsFolder();
