@@ -49,6 +49,7 @@ std::wstring UpdatesFolder() {
 }
 
 std::string DownloadHeldSetup(const LauncherRelease& release, const std::wstring& parent, HeldSetup* setup) {
+  if (parent.empty()) return "no updates folder";
   CreateFolders(parent);
   // The parent must be a plain folder: a junction there would lead the download elsewhere.
   UniqueFile heldParent = HoldFolder(parent);
@@ -112,6 +113,8 @@ void RemoveHeldSetup(HeldSetup& setup) {
 }
 
 void RemoveLeftoverSetups(const std::wstring& parent) {
+  // An empty parent would make the search run in whatever the working folder is.
+  if (parent.empty()) return;
   const std::wstring stem = std::wstring(kHeldSetupFolderStem) + L"-";
   WIN32_FIND_DATAW found = {};
   UniqueFind find(FindFirstFileW(JoinPath(parent, stem + L"*").c_str(), &found));
