@@ -70,6 +70,7 @@ int OptionsPage::Layout(int width) {
              L"The other characters' games run slower in the background"});
   addSwitch({kShortcutsSwitch, &Settings::characterShortcuts, L"Put a desktop shortcut for each character",
              L"Each shortcut starts its character straight away"});
+  addHeading(L"Updates");
   addSwitch({kUpdateCheckSwitch, &Settings::checkForUpdates, L"Look for a new version once a day",
              L"Asks our server whether there is a newer launcher, and sends nothing else"});
 

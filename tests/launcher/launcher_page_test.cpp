@@ -373,4 +373,15 @@ TEST_F(LauncherScreenshots, IdleStartingWithSignInAndPlaying) {
   Save(page, L"launcher-button-states.png");
 }
 
+// The guide's picture of the line that says a new version is ready.
+TEST_F(LauncherScreenshots, AVersionReady) {
+  TestLauncher launcher(2);
+  Launcher& page = launcher.page;
+  launcher_testing::UseGuideNames(page);
+  page.readyUpdate.version = L"1.2.0";
+  page.updateSchedule.versionReady = true;
+  page.Relayout();
+  Save(page, L"launcher-update-ready.png");
+}
+
 }  // namespace
