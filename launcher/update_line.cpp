@@ -45,7 +45,7 @@ void Launcher::LookForUpdateWhenDue(uint64_t now) {
   std::thread([source, refused, window] {
     auto outcome = std::make_unique<UpdateCheckOutcome>();
     RemoveLeftoverSetups(source.downloadFolder);
-    outcome->result = CheckForUpdate(source, UtcSecondsNow(), refused, &outcome->setup);
+    outcome->result = CheckForUpdate(source, UtcClockSeconds(), refused, &outcome->setup);
     if (PostMessageW(window, kUpdateCheckDoneMessage, 0, reinterpret_cast<LPARAM>(outcome.get()))) {
       outcome.release();  // the window owns it now
     } else {

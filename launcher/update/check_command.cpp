@@ -23,7 +23,7 @@ int RunCheckUpdateCommand() {
   const UpdateSource source = BuiltInUpdateSource();
   RemoveLeftoverSetups(source.downloadFolder);
   HeldSetup setup;
-  const UpdateCheckResult result = CheckForUpdate(source, UtcSecondsNow(), ReadRefusedUpdateVersion(), &setup);
+  const UpdateCheckResult result = CheckForUpdate(source, UtcClockSeconds(), ReadRefusedUpdateVersion(), &setup);
   WriteToConsole(result.logLine + L"\r\n");
   RemoveHeldSetup(setup);
   return result.ready ? kCheckFoundVersion : kCheckFoundNothing;

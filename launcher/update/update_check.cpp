@@ -3,6 +3,7 @@
 #include "launcher/update/release_document.h"
 #include "launcher/update/update_fetch.h"
 #include "shared/log.h"
+#include "shared/own_key.h"
 #include "shared/registry.h"
 #include "shared/text.h"
 
@@ -12,8 +13,6 @@ namespace launcher {
 
 namespace {
 
-constexpr wchar_t kOwnKey[] = L"Software\\VelmoraDodududi";
-
 UpdateCheckResult Refused(const std::string& why) {
   return {false, L"update check: nothing offered: " + Utf8ToWideReplacing(why)};
 }
@@ -21,10 +20,10 @@ UpdateCheckResult Refused(const std::string& why) {
 }  // namespace
 
 std::string ReadRefusedUpdateVersion() {
-  return WideToUtf8(ReadRegistryString(HKEY_LOCAL_MACHINE, kOwnKey, kRefusedUpdateValue, RegistryView::Bits64));
+  return WideToUtf8(ReadRegistryString(HKEY_LOCAL_MACHINE, kOwnKey, kRefusedUpdateVersionValue, RegistryView::Bits64));
 }
 
-int64_t UtcSecondsNow() {
+int64_t UtcClockSeconds() {
   FILETIME now = {};
   GetSystemTimeAsFileTime(&now);
   const uint64_t ticks = (static_cast<uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;

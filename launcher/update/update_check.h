@@ -23,9 +23,7 @@ struct UpdateSource {
 // The address and key the build set, this launcher's version and the player's updates folder.
 UpdateSource BuiltInUpdateSource();
 
-// The registry value in which the setup records a version it had to put back.
-inline constexpr wchar_t kRefusedUpdateValue[] = L"RefusedUpdateVersion";
-// That version, UTF-8; empty when there is none.
+// The version the setup had to put back (shared/own_key.h), UTF-8; empty when there is none.
 std::string ReadRefusedUpdateVersion();
 
 struct UpdateCheckResult {
@@ -39,6 +37,6 @@ UpdateCheckResult CheckForUpdate(const UpdateSource& source, int64_t now, const 
                                  HeldSetup* setup);
 
 // Seconds since 1970, UTC, from the system clock.
-int64_t UtcSecondsNow();
+int64_t UtcClockSeconds();
 
 }  // namespace launcher

@@ -12,6 +12,7 @@
 #include "launcher/update/update_crypto.h"
 #include "shared/files.h"
 #include "shared/log.h"
+#include "shared/own_key.h"
 #include "shared/paths.h"
 #include "shared/text.h"
 #include "tests/support/scratch.h"
@@ -85,7 +86,7 @@ TEST(UpdateCheck, OffersTheNewerSignedVersionAndHoldsItsSetup) {
   HeldSetup setup;
   const size_t logFrom = LogSize();
   const UpdateCheckResult result =
-      CheckForUpdate(SourceFor(CaseUrl("good"), downloads.Path()), UtcSecondsNow(), "", &setup);
+      CheckForUpdate(SourceFor(CaseUrl("good"), downloads.Path()), UtcClockSeconds(), "", &setup);
   ASSERT_TRUE(result.ready) << WideToUtf8(result.logLine);
   EXPECT_EQ(setup.version, L"99.0.0");
   EXPECT_NE(setup.notes.find(L"Faster starts."), std::wstring::npos);
@@ -146,7 +147,7 @@ TEST(UpdateCheck, RefusesWithOneLogLineAndKeepsNothing) {
     HeldSetup setup;
     const size_t logFrom = LogSize();
     const UpdateCheckResult result =
-        CheckForUpdate(SourceFor(c.url, downloads.Path()), UtcSecondsNow(), c.refused, &setup);
+        CheckForUpdate(SourceFor(c.url, downloads.Path()), UtcClockSeconds(), c.refused, &setup);
     EXPECT_FALSE(result.ready);
     EXPECT_NE(result.logLine.find(c.logged), std::wstring::npos) << WideToUtf8(result.logLine);
     EXPECT_TRUE(setup.path.empty());
@@ -156,6 +157,29 @@ TEST(UpdateCheck, RefusesWithOneLogLineAndKeepsNothing) {
     EXPECT_NE(logged.find(result.logLine), std::wstring::npos);
     EXPECT_EQ(std::count(logged.begin(), logged.end(), L'\n'), 1) << "one log line: " << WideToUtf8(logged);
   }
+}
+
+// The setup records a version it had to put back; the launcher reads it and never offers it.
+TEST(UpdateCheck, TheVersionTheSetupPutBackIsReadFromTheRegistry) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kOwnKey, 0, nullptr, 0, KEY_SET_VALUE | KEY_WOW64_64KEY, nullptr,
+                            &key, nullptr),
+            ERROR_SUCCESS);
+  RegDeleteValueW(key, kRefusedUpdateVersionValue);
+  EXPECT_EQ(ReadRefusedUpdateVersion(), "") << "a missing value means none";
+  const std::wstring refused = L"99.0.0";
+  ASSERT_EQ(RegSetValueExW(key, kRefusedUpdateVersionValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(refused.c_str()),
+                           static_cast<DWORD>((refused.size() + 1) * sizeof(wchar_t))),
+            ERROR_SUCCESS);
+  EXPECT_EQ(ReadRefusedUpdateVersion(), "99.0.0");
+  ScratchFolder downloads;
+  HeldSetup setup;
+  const UpdateCheckResult result = CheckForUpdate(SourceFor(CaseUrl("good"), downloads.Path()), UtcClockSeconds(),
+                                                  ReadRefusedUpdateVersion(), &setup);
+  EXPECT_FALSE(result.ready);
+  EXPECT_NE(result.logLine.find(L"put back once"), std::wstring::npos) << WideToUtf8(result.logLine);
+  RegDeleteValueW(key, kRefusedUpdateVersionValue);
+  RegCloseKey(key);
 }
 
 TEST(UpdateCheck, LeftoversOfEarlierRunsGo) {
@@ -171,7 +195,7 @@ TEST(UpdateCheck, LeftoversOfEarlierRunsGo) {
 
   // One the running launcher still holds stays.
   HeldSetup held;
-  ASSERT_TRUE(CheckForUpdate(SourceFor(CaseUrl("good"), downloads.Path()), UtcSecondsNow(), "", &held).ready);
+  ASSERT_TRUE(CheckForUpdate(SourceFor(CaseUrl("good"), downloads.Path()), UtcClockSeconds(), "", &held).ready);
   RemoveLeftoverSetups(downloads.Path());
   EXPECT_TRUE(FileExists(held.path));
   RemoveHeldSetup(held);
@@ -180,7 +204,7 @@ TEST(UpdateCheck, LeftoversOfEarlierRunsGo) {
 TEST(UpdateCheck, AHeldSetupMovedAwayIsNotStarted) {
   ScratchFolder downloads;
   HeldSetup setup;
-  ASSERT_TRUE(CheckForUpdate(SourceFor(CaseUrl("good"), downloads.Path()), UtcSecondsNow(), "", &setup).ready);
+  ASSERT_TRUE(CheckForUpdate(SourceFor(CaseUrl("good"), downloads.Path()), UtcClockSeconds(), "", &setup).ready);
   // Wine lets a rename through a handle opened without delete access: the check before the
   // start must catch a file put in the held one's place.
   HANDLE renamer = CreateFileW(setup.path.c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE,
