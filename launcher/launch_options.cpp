@@ -41,9 +41,11 @@ bool IsPlainNumber(const std::wstring& text) {
 
 }  // namespace
 
-bool IsPrepareBoxRun(const std::wstring& commandLine) {
+bool IsPrepareBoxRun(const std::wstring& commandLine) { return HasLauncherOption(commandLine, kPrepareBoxOption); }
+
+bool HasLauncherOption(const std::wstring& commandLine, const std::wstring& option) {
   for (const std::wstring& argument : Arguments(commandLine)) {
-    if (argument == kPrepareBoxOption) return true;
+    if (argument == option) return true;
   }
   return false;
 }

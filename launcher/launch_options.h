@@ -15,6 +15,8 @@ inline constexpr wchar_t kPrepareBoxOption[] = L"--prepare-box";
 // holds "--prepare-box" as an argument of its own, in exactly these letters. Text that merely
 // contains it (a file name dropped on the program, a path) selects nothing.
 bool IsPrepareBoxRun(const std::wstring& commandLine);
+// Whether the command line holds `option` as an argument of its own, in exactly these letters.
+bool HasLauncherOption(const std::wstring& commandLine, const std::wstring& option);
 
 inline constexpr wchar_t kPlayOption[] = L"--play";
 

@@ -75,6 +75,16 @@ int Launcher::LayOutRoster(int width, const RosterMetrics& metrics) {
                      RECT{x + w - K, cursor.y, x + w, cursor.y + S(52)}});
   cursor.y += S(52) + S(18);
 
+  if (updateSchedule.versionReady) {
+    cursor.AddText(L"Version " + readyUpdate.version + L" is ready.", 14, true, ui::kText);
+    cursor.y += S(6);
+    buttons.push_back({kUpdateNowButton, L"Update now", L"", ui::Blue, false, true,
+                       RECT{x, cursor.y, x + K, cursor.y + S(44)}});
+    buttons.push_back({kWhatsNewButton, L"What's new", L"", ui::Plain, false, true,
+                       RECT{x + w - K, cursor.y, x + w, cursor.y + S(44)}});
+    cursor.y += S(44) + S(14);
+  }
+
   if (!statusText.empty()) {
     cursor.AddText(statusText, 14, ui::kText);
     cursor.y += S(8);
@@ -104,11 +114,18 @@ void Launcher::OnButton(int id) {
     ShowHelp();
   } else if (id == kAddCharacterButton) {
     AddCharacter();
+  } else if (id == kUpdateNowButton) {
+    UpdateNow();
+  } else if (id == kWhatsNewButton) {
+    ShowWhatsNew();
   }
   if (closeAfterStart) OnClose();
 }
 
-void Launcher::OnTimer(UINT_PTR) { MonitorPass(false); }
+void Launcher::OnTimer(UINT_PTR) {
+  MonitorPass(false);
+  LookForUpdateWhenDue(GetTickCount64());
+}
 
 void Launcher::OnClose() {
   // A paced "Play all" only waits: the games it started keep running, and the close follows it.
@@ -126,6 +143,8 @@ void Launcher::OnClose() {
   // this launcher slowed down run at full speed again, since nothing would restore them later.
   loweredGames.RestoreAll();
   UnregisterCharacterKeys();
+  // A version the player left waiting is downloaded again by the next launcher: nothing is kept.
+  ForgetReadyUpdate();
   KillTimer(hwnd, 1);
   DestroyWindow(hwnd);
   PostQuitMessage(0);

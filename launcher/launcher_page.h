@@ -16,6 +16,9 @@
 #include "launcher/game_watch.h"
 #include "launcher/launch_options.h"
 #include "launcher/roster_layout.h"
+#include "launcher/update/check_schedule.h"
+#include "launcher/update/held_setup.h"
+#include "launcher/update/update_check.h"
 #include "launcher/window_places.h"
 #include "shared/settings.h"
 #include "ui/page.h"
@@ -30,7 +33,12 @@ enum LauncherButton : int {
   kNamesButton = 201,
   kHelpButton = 202,
   kAddCharacterButton = 203,
+  kUpdateNowButton = 204,
+  kWhatsNewButton = 205,
 };
+
+// Posted by the look for a new version when it is done; its LPARAM is what it found.
+inline constexpr UINT kUpdateCheckDoneMessage = WM_APP + 22;
 
 class Launcher : public ui::Page {
  public:
@@ -113,6 +121,21 @@ class Launcher : public ui::Page {
   void CharacterKeyPressed(int slot);
   // The keys this window holds now, by slot.
   std::array<bool, kKeySlots> keysRegistered{};
+  // New versions: when the next look is due, whether one runs, and the version held for
+  // "Update now". `updateSource`, when set, replaces the built-in address and key (tests).
+  UpdateCheckSchedule updateSchedule;
+  HeldSetup readyUpdate;
+  std::function<UpdateSource()> updateSource;
+  // Starts a look on its own thread when one is due at tick count `now`.
+  void LookForUpdateWhenDue(uint64_t now);
+  // Takes what a look found (the message's LPARAM).
+  void UpdateCheckDone(LPARAM outcome);
+  void ShowWhatsNew();
+  // Starts the held setup with "/update" and closes the launcher.
+  void UpdateNow();
+  // Lets go of a held version and removes it (the launcher closes, the switch went off).
+  void ForgetReadyUpdate();
+  bool AnyCharacterStarting() const;
 
   // A start or another wait runs off this thread: buttons do nothing and a close is held.
   bool WaitUnderWay() const { return characterStarting != 0 || waitsUnderWay != 0; }

@@ -1,6 +1,7 @@
 // VelmoraDodududi.exe: the launcher window, single per computer, or with "--prepare-box" the
 // run inside a character's box that readies that box's Steam and exits, or with "--report" a
-// problem report made without a window. "--play N" starts character N in the launcher window,
+// problem report made without a window, or with "--check-update" one look for a new version that
+// prints what it found. "--play N" starts character N in the launcher window,
 // the running one when there is one.
 
 #include <windows.h>
@@ -10,6 +11,7 @@
 #include "launcher/launcher_page.h"
 #include "launcher/play_request.h"
 #include "launcher/problem_report.h"
+#include "launcher/update/check_command.h"
 #include "launcher/window_scan.h"
 #include "shared/box_preparation.h"
 #include "shared/handles.h"
@@ -99,5 +101,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   using namespace launcher;
   if (IsPrepareBoxRun(GetCommandLineW())) return PrepareBox();
   if (IsReportRun(GetCommandLineW())) return RunReportCommand();
+  if (IsCheckUpdateRun(GetCommandLineW())) return RunCheckUpdateCommand();
   return RunLauncherWindow(instance, ParsePlayRequest(GetCommandLineW()));
 }

@@ -73,6 +73,9 @@ int OptionsPage::Layout(int width) {
   addSwitch({kCharacterKeysSwitch, &Settings::characterKeysOn, L"Keys bring a character's game to the front",
              L"Each character's game comes in front with its own key, or starts"});
   AddKeyFields(cursor);
+  addHeading(L"Updates");
+  addSwitch({kUpdateCheckSwitch, &Settings::checkForUpdates, L"Look for a new version once a day",
+             L"Asks our server whether there is a newer launcher, and sends nothing else"});
 
   addHeading(L"Problems");
   addAction(kReportButton, L"Make a problem report", static_cast<bool>(actions.makeReport));
@@ -102,6 +105,7 @@ void OptionsPage::OnButton(int id) {
       ReadKeyFields();
       settings.characterKeysOn = !settings.characterKeysOn;
       break;
+    case kUpdateCheckSwitch: settings.checkForUpdates = !settings.checkForUpdates; break;
     case kArrangeButton:
       if (actions.arrangeWindows) actions.arrangeWindows(hwnd);
       return;

@@ -30,6 +30,7 @@ enum OptionsButton : int {
   kOptionsOkButton = 46,
   kOptionsCancelButton = 47,
   kCharacterKeysSwitch = 50,
+  kUpdateCheckSwitch = 60,
 };
 
 // What the options page's action buttons do; an empty one leaves its button disabled.

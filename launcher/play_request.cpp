@@ -117,6 +117,11 @@ LRESULT Launcher::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool* ha
     PostMessageW(hwnd, kPlayRequestMessage, static_cast<WPARAM>(play.character), 0);
     return kAnswerStarting;
   }
+  if (message == kUpdateCheckDoneMessage) {
+    *handled = true;
+    UpdateCheckDone(lParam);
+    return 0;
+  }
   if (message == kPlayRequestMessage) {
     *handled = true;
     PlayRequested(static_cast<int>(wParam));

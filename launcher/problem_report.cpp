@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "launcher/console_output.h"
 #include "launcher/pumped_wait.h"
 #include "launcher/report_files.h"
 #include "launcher/report_rules.h"
@@ -338,23 +339,6 @@ std::vector<ZipEntry> GatherReport() {
     }
   }
   return entries;
-}
-
-void WriteToConsole(const std::wstring& text) {
-  // A window program has no console of its own: support's command prompt is the parent's, and
-  // a redirected output (a pipe or a file) is already in the standard handle.
-  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  if (!out || out == INVALID_HANDLE_VALUE) {
-    if (AttachConsole(ATTACH_PARENT_PROCESS)) out = GetStdHandle(STD_OUTPUT_HANDLE);
-  }
-  if (!out || out == INVALID_HANDLE_VALUE) return;
-  DWORD written = 0;
-  if (GetFileType(out) == FILE_TYPE_CHAR) {
-    WriteConsoleW(out, text.c_str(), static_cast<DWORD>(text.size()), &written, nullptr);
-  } else {
-    const std::string bytes = WideToUtf8(text);
-    WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  }
 }
 
 }  // namespace

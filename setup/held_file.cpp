@@ -4,7 +4,8 @@
 #include <shlobj.h>
 
 #include "setup/file_digest.h"
-#include "setup/fresh_folder.h"
+#include "shared/fresh_folder.h"
+#include "shared/held_paths.h"
 #include "shared/log.h"
 #include "shared/paths.h"
 #include "shared/text.h"
@@ -36,30 +37,6 @@ bool WriteAll(HANDLE to, std::string_view bytes) {
     if (!WriteFile(to, bytes.data() + at, part, &written, nullptr) || written != part) return false;
   }
   return true;
-}
-
-// The folder held as it is: others may list it and make files in it (as far as its security
-// lets them) but neither rename nor remove it. Empty when what has the name is no plain folder
-// (a link or junction would lead the file elsewhere).
-UniqueFile HoldFolder(const std::wstring& folder) {
-  UniqueFile held(CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  BY_HANDLE_FILE_INFORMATION info = {};
-  if (!held || !GetFileInformationByHandle(held.Get(), &info) ||
-      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != FILE_ATTRIBUTE_DIRECTORY) {
-    return {};
-  }
-  return held;
-}
-
-// Whether `path` still names the file behind `held` (opened afresh, no link followed).
-bool NamesHeld(const std::wstring& path, HANDLE held, DWORD flags) {
-  UniqueFile now(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                             flags | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  FileId heldId, nowId;
-  BY_HANDLE_FILE_INFORMATION info = {};
-  return now && ReadFileId(held, &heldId, &info) && ReadFileId(now.Get(), &nowId, &info) && heldId == nowId;
 }
 
 constexpr int kMakeAttempts = 4;

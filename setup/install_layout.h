@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "shared/own_key.h"
 #include "shared/shortcut_names.h"
 
 namespace setup {
@@ -19,11 +20,9 @@ inline constexpr wchar_t kShortcutName[] = L"Velmora Chronicles - Two Characters
 // The characters' shortcuts keep clear of this name by the shared one.
 static_assert(std::wstring_view(kShortcutName) == shared::kMainShortcutFileName);
 inline constexpr wchar_t kShortcutDescription[] = L"Play two Velmora Chronicles characters at once";
-inline constexpr wchar_t kOwnKey[] = L"Software\\VelmoraDodududi";
+using shared::kOwnKey;
 inline constexpr wchar_t kInstalledPlatformValue[] = L"InstalledCloister";
-// The version an update was rolled back from (its launcher did not start): the launcher never
-// offers it again.
-inline constexpr wchar_t kRefusedUpdateValue[] = L"RefusedUpdateVersion";
+using shared::kRefusedUpdateVersionValue;
 inline constexpr wchar_t kUninstallKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VelmoraDodududi";
 inline constexpr wchar_t kPlatformInstallerName[] = L"Cloister-Classic-x64-v5.74.1.exe";
 inline constexpr wchar_t kPlatformStartMenuFolder[] = L"Cloister";

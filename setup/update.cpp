@@ -41,7 +41,7 @@ void RecordRefusedVersion(const std::wstring& version) {
   UniqueKey key;
   if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kOwnKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
                       KEY_SET_VALUE | KEY_WOW64_64KEY, nullptr, key.Put(), nullptr) != ERROR_SUCCESS ||
-      !SetStringValue(key.Get(), kRefusedUpdateValue, version)) {
+      !SetStringValue(key.Get(), kRefusedUpdateVersionValue, version)) {
     WriteLog(L"update: could not record version " + version + L" as refused");
   }
 }

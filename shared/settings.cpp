@@ -50,6 +50,7 @@ constexpr SwitchKey kSwitchKeys[] = {
     {L"StartOneAfterAnother", &Settings::startOneAfterAnother, false},
     {L"FrontGameFullSpeed", &Settings::frontGameFullSpeed, false},
     {L"CharacterShortcuts", &Settings::characterShortcuts, false},
+    {L"CheckForUpdates", &Settings::checkForUpdates, true},
 };
 
 }  // namespace

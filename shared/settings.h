@@ -40,6 +40,8 @@ struct Settings {
     for (int n = 1; n <= kMaxCharacters; ++n) keys[n] = DefaultCharacterKey(n);
     return keys;
   }
+  // Looks for a new version of the launcher at start and once a day; on by default.
+  bool checkForUpdates = true;
 };
 
 std::wstring SettingsFolder();

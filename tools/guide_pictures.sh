@@ -13,6 +13,7 @@ pictures=(
   "launcher-2-characters.png  launcher-2-characters.png"
   "launcher-6-characters.png  launcher-6-characters.png"
   "launcher-button-states.png launcher-button-states.png"
+  "launcher-update-ready.png  launcher-update-ready.png"
   "arranged-2.png             arranged-2.png"
   "arranged-6.png             arranged-6.png"
   "first-time-message.png     e2e-4-first-time-again.png"

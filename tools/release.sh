@@ -19,9 +19,18 @@
 #   FRESHEN_PUBLIC_KEY         PEM file of the P-256 public key Freshen.exe trusts
 #   FRESHEN_UPDATE_HOST        the update server Freshen.exe asks
 #   VELMORA_PLATFORM_INSTALLER the platform's Classic installer the setup carries
+#   LAUNCHER_RELEASE_KEY_FILE  the launcher's own P-256 release key (PEM, private; kept outside
+#                              the repository): signs launcher-release.json, and its public half
+#                              is built into the launcher
+#   LAUNCHER_UPDATE_URL        the https address the launcher fetches launcher-release.json from
+#   LAUNCHER_SETUP_URL         the https address the setup is published at (default: the folder
+#                              of LAUNCHER_UPDATE_URL, then "<version>/VelmoraDodududi-Setup.exe")
+#   LAUNCHER_DOCUMENT_DAYS     days until launcher-release.json expires (default 60): publish a
+#                              fresh one before then, or launchers stop offering the version
 #
 # The result is a release only when it is signed, carries the publisher's key, update host
-# and platform installer, and CHANGES.md says what this version changed. Otherwise the folder is named "...-not-a-release", holds a
+# and platform installer, the launcher's release key and address, and CHANGES.md says what this
+# version changed. Otherwise the folder is named "...-not-a-release", holds a
 # NOT-A-RELEASE.txt with the reasons, and the script ends with exit code 3.
 set -euo pipefail
 # A password given in the environment is taken out of it before anything runs: every program
@@ -44,7 +53,8 @@ while [ $# -gt 0 ]; do
 done
 
 known=(RELEASE_PFX_FILE RELEASE_PFX_PASSWORD_FILE RELEASE_TIMESTAMP_URL RELEASE_CA_FILE
-       FRESHEN_PUBLIC_KEY FRESHEN_UPDATE_HOST VELMORA_PLATFORM_INSTALLER)
+       FRESHEN_PUBLIC_KEY FRESHEN_UPDATE_HOST VELMORA_PLATFORM_INSTALLER
+       LAUNCHER_RELEASE_KEY_FILE LAUNCHER_UPDATE_URL LAUNCHER_SETUP_URL LAUNCHER_DOCUMENT_DAYS)
 if [ -n "$settings" ]; then
   while IFS= read -r line || [ -n "$line" ]; do
     line=${line%$'\r'}
@@ -75,6 +85,27 @@ fi
 if [ -z "${VELMORA_PLATFORM_INSTALLER:-}" ]; then
   reasons+=("the setup carries the stand-in platform installer (set VELMORA_PLATFORM_INSTALLER)")
 fi
+# The launcher's release key never lives in the repository: one found there that git does not
+# ignore (the tests' key, or one about to be committed) makes no release.
+launcher_key=${LAUNCHER_RELEASE_KEY_FILE:-}
+if [ -z "$launcher_key" ]; then
+  reasons+=("no launcher release key: launcher-release.json is not written (set LAUNCHER_RELEASE_KEY_FILE)")
+elif [ ! -r "$launcher_key" ]; then
+  echo "release.sh: cannot read the launcher release key $launcher_key" >&2; exit 2
+elif [[ "$(realpath -m "$launcher_key")/" == "$(realpath -m "$root")/"* ]] &&
+     ! git -C "$root" check-ignore -q "$(realpath -m "$launcher_key")" 2>/dev/null; then
+  reasons+=("the launcher release key lies inside the repository; keep it outside (LAUNCHER_RELEASE_KEY_FILE)")
+fi
+launcher_url=${LAUNCHER_UPDATE_URL:-}
+if [ -z "$launcher_url" ] || [[ "$launcher_url" == https://localhost/* ]]; then
+  reasons+=("the launcher looks for new versions at the test update server (set LAUNCHER_UPDATE_URL)")
+fi
+if [ -n "$launcher_url" ] && [[ ! "$launcher_url" =~ ^https://[A-Za-z0-9.-]+(:[0-9]+)?/[A-Za-z0-9._~/-]*$ ]]; then
+  echo "release.sh: LAUNCHER_UPDATE_URL is no plain https address: $launcher_url" >&2; exit 2
+fi
+if [ -n "${LAUNCHER_SETUP_URL:-}" ] && [[ "$LAUNCHER_SETUP_URL" != https://* ]]; then
+  echo "release.sh: LAUNCHER_SETUP_URL must be an https address: $LAUNCHER_SETUP_URL" >&2; exit 2
+fi
 if [ -z "${RELEASE_PFX_FILE:-}" ]; then
   reasons+=("no code-signing certificate (set RELEASE_PFX_FILE)")
 elif [ ! -r "$RELEASE_PFX_FILE" ]; then
@@ -90,6 +121,16 @@ config=(-DVELMORA_TESTS=OFF)
 for name in FRESHEN_PUBLIC_KEY FRESHEN_UPDATE_HOST VELMORA_PLATFORM_INSTALLER; do
   if [ -n "${!name:-}" ]; then config+=("-D$name=${!name}"); else config+=("-U$name"); fi
 done
+# The launcher is built with the public half of its release key (kept in the build folder: it is
+# no secret) and with the document's address.
+mkdir -p "$build"
+if [ -n "$launcher_key" ]; then
+  "$root/tools/launcher-release-document" public "$launcher_key" "$build/launcher-release-public.pem"
+  config+=("-DVELMORA_UPDATE_PUBLIC_KEY=$build/launcher-release-public.pem")
+else
+  config+=(-UVELMORA_UPDATE_PUBLIC_KEY)
+fi
+if [ -n "$launcher_url" ]; then config+=("-DVELMORA_UPDATE_URL=$launcher_url"); else config+=(-UVELMORA_UPDATE_URL); fi
 BUILD_DIR=$build "$root/tools/build.sh" "${config[@]}"
 
 version=$(sed -n 's/^inline constexpr wchar_t kProductVersion\[\] = L"\(.*\)";$/\1/p' \
@@ -138,7 +179,21 @@ cp "$root/docs/guide.md" "$folder/guide/"
 cp "$root/docs/images/"*.png "$folder/guide/images/"
 printf 'Velmora Dodududi %s\n\n%s\n' "$version" "$changes" >"$folder/CHANGES.txt"
 
-(cd "$folder" && sha256sum "${programs[@]}" CHANGES.txt guide/guide.md guide/images/*.png >SHA256SUMS)
+# The launcher's release document beside the setup it names, signed with the launcher's key;
+# its notes are this version's section of CHANGES.md.
+documents=()
+if [ -n "$launcher_key" ] && [ -n "$launcher_url" ] && [ -n "$changes" ]; then
+  setup_url=${LAUNCHER_SETUP_URL:-${launcher_url%/*}/$version/VelmoraDodududi-Setup.exe}
+  printf '%s\n' "$changes" >"$work/notes.txt"
+  "$root/tools/launcher-release-document" write "$launcher_key" "$folder/launcher-release.json" \
+    --version "$version" --setup "$folder/VelmoraDodududi-Setup.exe" --setup-url "$setup_url" \
+    --notes-file "$work/notes.txt" --expires-days "${LAUNCHER_DOCUMENT_DAYS:-60}" ||
+    { echo "release.sh: writing launcher-release.json failed" >&2; exit 1; }
+  documents=(launcher-release.json)
+  echo "launcher-release.json written: publish it at $launcher_url and the setup at $setup_url"
+fi
+
+(cd "$folder" && sha256sum "${programs[@]}" "${documents[@]}" CHANGES.txt guide/guide.md guide/images/*.png >SHA256SUMS)
 
 if [ ${#reasons[@]} -gt 0 ]; then
   printf '%s\n' "This build of Velmora Dodududi $version is not a release:" "${reasons[@]/#/- }" >"$folder/NOT-A-RELEASE.txt"

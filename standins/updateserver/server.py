@@ -16,6 +16,8 @@ Routes:
                    published document with a SELECTOR.status file beside it is answered with the
                    status code that file holds
   /PATH            the file PATH of the root (never outside it)
+  /launcher...     as /PATH, and every such request path is appended as it arrived to
+                   LAUNCHER_LOG beside the root: the launcher's release document and its setup
   anything else    404 with the HTML body NOT_FOUND_BODY
 
 The certificate depends on the name the client asks for (SNI): "localhost" (any case) gets the certificate
@@ -33,6 +35,7 @@ import urllib.parse
 NOT_FOUND_BODY = (b"<!DOCTYPE html>\n<html><head><title>404 Not Found</title></head>"
                   b"<body><h1>Not Found</h1><p>The requested file is not here.</p></body></html>\n")
 QUERIES_LOG = "queries.log"
+LAUNCHER_LOG = "launcher-requests.log"
 STATUS_BODY = b"<html><body>an answer with a status code of its own</body></html>\n"
 PATTERN = bytes(i % 251 for i in range(251 * 1024))
 
@@ -53,6 +56,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def do_GET(self):
         path = urllib.parse.urlsplit(self.path).path
+        if path.startswith("/launcher"):
+            self.append_log(LAUNCHER_LOG)
         if path == "/update.php":
             self.answer_query()
         elif path.startswith("/bytes/") and path[7:].isdigit():
@@ -83,10 +88,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.send_body_headers(200, len(body))
                 self.wfile.write(body)
 
-    def answer_query(self):
-        log = os.path.join(os.path.dirname(os.path.realpath(self.server.root)), QUERIES_LOG)
+    def append_log(self, name):
+        log = os.path.join(os.path.dirname(os.path.realpath(self.server.root)), name)
         with self.server.log_lock, open(log, "ab") as f:
             f.write(self.path.encode("latin-1", "backslashreplace") + b"\n")
+
+    def answer_query(self):
+        self.append_log(QUERIES_LOG)
         body, status = self.published_document(urllib.parse.urlsplit(self.path).query)
         if body is None:
             self.send_not_found()

@@ -298,6 +298,66 @@ TEST_F(LauncherScreenshots, TwoFourAndSixCharacters) {
   }
 }
 
+// A version ready: one line with "Update now" and "What's new", the notes on a message page.
+TEST_F(LauncherPageTest, ReadyVersionShowsItsLineAndNotes) {
+  TestLauncher launcher(2);
+  Launcher& page = launcher.page;
+  EXPECT_EQ(FindButton(page, kUpdateNowButton), nullptr) << "no line while no version is ready";
+  page.readyUpdate.version = L"1.2.0";
+  page.readyUpdate.notes = L"- Faster starts.";
+  page.updateSchedule.versionReady = true;
+  page.Relayout();
+  ASSERT_NE(FindButton(page, kUpdateNowButton), nullptr);
+  ASSERT_NE(FindButton(page, kWhatsNewButton), nullptr);
+  EXPECT_EQ(FindButton(page, kUpdateNowButton)->label, L"Update now");
+  EXPECT_EQ(FindButton(page, kWhatsNewButton)->label, L"What's new");
+  bool lineShown = false;
+  for (const ui::TextItem& text : page.texts) lineShown = lineShown || text.text == L"Version 1.2.0 is ready.";
+  EXPECT_TRUE(lineShown);
+
+  const auto shown = MessageDuring([&] { page.OnButton(kWhatsNewButton); }, 0);
+  EXPECT_EQ(shown.heading, L"What's new in version 1.2.0");
+  EXPECT_EQ(shown.body, L"- Faster starts.");
+  EXPECT_TRUE(page.updateSchedule.versionReady) << "reading the notes changes nothing";
+
+  // Nothing held (it went away): the update does not start, the line goes and the page stays.
+  page.OnButton(kUpdateNowButton);
+  EXPECT_FALSE(page.updateSchedule.versionReady);
+  EXPECT_EQ(FindButton(page, kUpdateNowButton), nullptr);
+  EXPECT_EQ(page.statusText, L"The update could not start. The launcher will look again later.");
+  EXPECT_TRUE(IsWindow(page.hwnd));
+}
+
+// The look starts on its own thread only when due, and its end reaches the page as a message.
+TEST_F(LauncherPageTest, LooksForANewVersionOnlyWhenNoCharacterIsStarting) {
+  TestLauncher launcher(2);
+  Launcher& page = launcher.page;
+  int looks = 0;
+  page.updateSource = [&looks] {
+    ++looks;
+    UpdateSource source;
+    source.documentUrl = L"https://localhost:9/nobody-answers.json";
+    return source;
+  };
+  page.characters[2].startDeadline = GetTickCount64() + 60000;
+  page.LookForUpdateWhenDue(GetTickCount64());
+  EXPECT_EQ(looks, 0) << "a look while a character is starting";
+  page.characters[2].startDeadline = 0;
+  page.settings.checkForUpdates = false;
+  page.LookForUpdateWhenDue(GetTickCount64());
+  EXPECT_EQ(looks, 0) << "a look with the switch off";
+  page.settings.checkForUpdates = true;
+  page.LookForUpdateWhenDue(GetTickCount64());
+  EXPECT_EQ(looks, 1);
+  EXPECT_TRUE(page.updateSchedule.underWay);
+  page.LookForUpdateWhenDue(GetTickCount64());
+  EXPECT_EQ(looks, 1) << "a second look while one is under way";
+  EXPECT_TRUE(launcher_testing::WaitFor([&] { return !page.updateSchedule.underWay; }, 30000));
+  EXPECT_FALSE(page.updateSchedule.versionReady);
+  page.LookForUpdateWhenDue(GetTickCount64());
+  EXPECT_EQ(looks, 1) << "the next look waits a day";
+}
+
 // The guide's picture of every state a character's button shows, and the line of a start that
 // did not come up.
 TEST_F(LauncherScreenshots, IdleStartingWithSignInAndPlaying) {
@@ -311,6 +371,17 @@ TEST_F(LauncherScreenshots, IdleStartingWithSignInAndPlaying) {
   page.statusText = L"Dorin did not start. Look for a Steam window that asks something, or press its button again.";
   page.Relayout();
   Save(page, L"launcher-button-states.png");
+}
+
+// The guide's picture of the line that says a new version is ready.
+TEST_F(LauncherScreenshots, AVersionReady) {
+  TestLauncher launcher(2);
+  Launcher& page = launcher.page;
+  launcher_testing::UseGuideNames(page);
+  page.readyUpdate.version = L"1.2.0";
+  page.updateSchedule.versionReady = true;
+  page.Relayout();
+  Save(page, L"launcher-update-ready.png");
 }
 
 }  // namespace

@@ -55,6 +55,7 @@ TEST(OptionsPage, SwitchesFlipTheirOwnSettingOnly) {
       {kOneAfterAnotherSwitch, &Settings::startOneAfterAnother, L"Start characters one after another"},
       {kFullSpeedSwitch, &Settings::frontGameFullSpeed, L"Let the game in front run at full speed"},
       {kShortcutsSwitch, &Settings::characterShortcuts, L"Put a desktop shortcut for each character"},
+      {kUpdateCheckSwitch, &Settings::checkForUpdates, L"Look for a new version once a day"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);

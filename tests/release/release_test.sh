@@ -25,6 +25,8 @@ mkdir -p "$keys"
   printf 'secret-%s-%s' "$RANDOM" "$RANDOM" >password
   openssl pkcs12 -export -inkey sign.key -in sign.pem -certfile ca.pem -out sign.pfx -passout file:password
   openssl ecparam -name prime256v1 -genkey -noout 2>/dev/null | openssl pkey -pubout -out publisher-public.pem
+  openssl ecparam -name prime256v1 -genkey -noout 2>/dev/null | openssl pkey -out launcher-key.pem
+  openssl pkey -in launcher-key.pem -pubout -out launcher-public.pem
 ) || { echo "FAILED: making the throwaway keys"; exit 1; }
 password=$(cat "$keys/password")
 
@@ -36,6 +38,8 @@ RELEASE_CA_FILE=$keys/ca.pem
 FRESHEN_PUBLIC_KEY=$keys/publisher-public.pem
 FRESHEN_UPDATE_HOST=updates.example.invalid
 VELMORA_PLATFORM_INSTALLER=$installer
+LAUNCHER_RELEASE_KEY_FILE=$keys/launcher-key.pem
+LAUNCHER_UPDATE_URL=https://updates.example.invalid/launcher/release.json
 SETTINGS
 
 version=$(sed -n 's/^project(VelmoraDodududi VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")
@@ -75,6 +79,16 @@ done
 check "CHANGES.txt names the version" bash -c "head -n 1 '$folder/CHANGES.txt' | grep -qx 'Velmora Dodududi $version'"
 check "SHA256SUMS lists CHANGES.txt and the guide" \
   bash -c "grep -q ' CHANGES.txt\$' '$folder/SHA256SUMS' && grep -q ' guide/guide.md\$' '$folder/SHA256SUMS'"
+
+# The launcher's release document: signed with the launcher's key for this version's setup, and
+# the launcher built with the key's public half.
+check "launcher-release.json verifies and names this version's setup" \
+  "$src/tests/release/launcher_document_check.py" "$folder/launcher-release.json" "$keys/launcher-public.pem" \
+  version="$version" --setup "$folder/VelmoraDodududi-Setup.exe"
+check "the launcher is built with the launcher key's public half" \
+  grep -q "Generated from the build settings VELMORA_UPDATE_URL" "$work/build/launcher/generated/launcher_update_settings.h"
+check "the launcher asks the document's address" \
+  grep -qF 'L"https://updates.example.invalid/launcher/release.json"' "$work/build/launcher/generated/launcher_update_settings.h"
 
 # The version given once in the build: both window programs' version resources, and the header
 # the setup's uninstall entry takes its DisplayVersion from.

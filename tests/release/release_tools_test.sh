@@ -52,7 +52,7 @@ keygen_case "over a key file readable by everyone" "echo old >private.pem && chm
 # A copy of the tree's release script whose helpers record their environment.
 fake=$work/tree
 mkdir -p "$fake/tools" "$fake/bin"
-cp "$src/tools/release.sh" "$fake/tools/"
+cp "$src/tools/release.sh" "$src/tools/launcher-release-document" "$fake/tools/"
 cat >"$fake/tools/bootstrap.sh" <<'EOF'
 #!/bin/sh
 env >>"$RECORD/environments"
@@ -91,6 +91,11 @@ secret="pfx-secret-$RANDOM$RANDOM"
 printf '%s\n' "$secret-from-file" >"$work/password-file"
 echo certificate >"$work/sign.pfx"
 echo key >"$work/publisher.pem"
+# The launcher's release key, outside the tree, and a copy of it inside.
+openssl ecparam -name prime256v1 -genkey -noout 2>/dev/null | openssl pkey -out "$work/launcher-key.pem"
+openssl pkey -in "$work/launcher-key.pem" -pubout -out "$work/launcher-public.pem"
+mkdir -p "$fake/keys"
+cp "$work/launcher-key.pem" "$fake/keys/launcher-key.pem"
 
 # release_run NAME SETTINGS_LINES [VAR=VALUE...]: runs the fake tree's release script with the
 # settings file holding SETTINGS_LINES and the given environment; the exit code lands in
@@ -106,6 +111,9 @@ release_run() {
     echo "FRESHEN_UPDATE_HOST=updates.example.invalid"
     echo "VELMORA_PLATFORM_INSTALLER=$work/publisher.pem"
     printf '%s' "$lines"
+    # After the lines: the first of two same names wins, so a case can change these.
+    [ -n "${no_launcher_key:-}" ] || echo "LAUNCHER_RELEASE_KEY_FILE=$work/launcher-key.pem"
+    echo "LAUNCHER_UPDATE_URL=https://updates.example.invalid/launcher/release.json"
   } >"$record/settings"
   local status=0
   env -u RELEASE_PFX_PASSWORD -u RELEASE_PFX_PASSWORD_FILE PATH="$fake/bin:$PATH" RECORD="$record" "$@" \
@@ -152,6 +160,46 @@ check "CHANGES.txt holds this version's changes" grep -qx -- "- what 9.8.7 chang
 refuse "CHANGES.txt holds no older version's changes" grep -q "9.8.6" "$folder/CHANGES.txt"
 check "SHA256SUMS covers the guide and CHANGES.txt" \
   bash -c "cd '$folder' && grep -q ' guide/images/window.png\$' SHA256SUMS && grep -q ' CHANGES.txt\$' SHA256SUMS && sha256sum -c --strict SHA256SUMS"
+
+# The launcher's release document beside the setup, signed with the launcher's key, and the
+# launcher built with that key's public half and the document's address.
+document=$folder/launcher-release.json
+check "launcher document: written beside the setup" test -s "$document"
+check "launcher document: signed by the launcher key, names this version, its setup and its changes" \
+  "$src/tests/release/launcher_document_check.py" "$document" "$work/launcher-public.pem" \
+  product=VelmoraDodududi channel=stable version=9.8.7 \
+  setupUrl=https://updates.example.invalid/launcher/9.8.7/VelmoraDodududi-Setup.exe \
+  "notes=- what 9.8.7 changed" --setup "$folder/VelmoraDodududi-Setup.exe"
+refuse "launcher document: not under another key" \
+  "$src/tests/release/launcher_document_check.py" "$document" "$src/tests/launcher/keys/update-test-public.pem"
+check "launcher document: the launcher is built with the key's public half" \
+  cmp -s "$record/build/launcher-release-public.pem" "$work/launcher-public.pem"
+check "launcher document: SHA256SUMS lists it" grep -q ' launcher-release.json$' "$folder/SHA256SUMS"
+refuse "launcher document: the private key shows nowhere in the output" grep -q "PRIVATE KEY" "$record/output"
+
+release_run setup-url "LAUNCHER_SETUP_URL=https://cdn.example.invalid/s.exe"$'\n'"LAUNCHER_DOCUMENT_DAYS=3"$'\n'
+check "launcher document: LAUNCHER_SETUP_URL names the setup's address" \
+  "$src/tests/release/launcher_document_check.py" "$record/dist/VelmoraDodududi-9.8.7/launcher-release.json" \
+  "$work/launcher-public.pem" setupUrl=https://cdn.example.invalid/s.exe
+check "launcher document: it expires LAUNCHER_DOCUMENT_DAYS on" \
+  grep -q "\"expires\": \"$(date -u -d '+3 days' +%Y-%m-%d)" "$record/dist/VelmoraDodududi-9.8.7/launcher-release.json"
+
+release_run key-in-tree "LAUNCHER_RELEASE_KEY_FILE=$fake/keys/launcher-key.pem"$'\n'
+check "a launcher key inside the repository: no release (exit 3)" test "$(cat "$record/status")" = 3
+check "a launcher key inside the repository: NOT-A-RELEASE.txt says so" \
+  grep -q "launcher release key lies inside the repository" "$record/dist/VelmoraDodududi-9.8.7-not-a-release/NOT-A-RELEASE.txt"
+
+release_run test-address "LAUNCHER_UPDATE_URL=https://localhost/launcher/release.json"$'\n'
+check "the test server's address: no release (exit 3)" test "$(cat "$record/status")" = 3
+check "the test server's address: NOT-A-RELEASE.txt says so" \
+  grep -q "test update server (set LAUNCHER_UPDATE_URL)" "$record/dist/VelmoraDodududi-9.8.7-not-a-release/NOT-A-RELEASE.txt"
+
+release_run plain-http "LAUNCHER_UPDATE_URL=http://updates.example.invalid/launcher/release.json"$'\n'
+check "an http address for the document: refused with exit code 2" test "$(cat "$record/status")" = 2
+
+no_launcher_key=1 release_run no-launcher-key ""
+check "no launcher key: no release (exit 3)" test "$(cat "$record/status")" = 3
+refuse "no launcher key: no document is written" test -e "$record/dist/VelmoraDodududi-9.8.7-not-a-release/launcher-release.json"
 
 # A version CHANGES.md says nothing about is built, but not called a release.
 sed -i 's/^## 9.8.7$/## 9.8.5/' "$fake/CHANGES.md"

@@ -1154,7 +1154,7 @@ TEST(SetupScenario, UpdateWhileTwoGamesRunStartsTheNewLauncherForThePlayer) {
   EXPECT_EQ(standin::ReadClassicInstallerLog(), platformInstallerRuns);
   EXPECT_EQ(InstalledPlatformMark(), 1u);
   EXPECT_TRUE(ServiceRunning(L"ClstSvc"));
-  EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, kOwnKey, kRefusedUpdateValue, RegistryView::Bits64), L"");
+  EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, kOwnKey, kRefusedUpdateVersionValue, RegistryView::Bits64), L"");
 
   launcher_testing::EndProcess(launcher);
 }
@@ -1187,7 +1187,7 @@ TEST(SetupScenario, UpdateWhoseLauncherCannotStartPutsThePreviousOneBack) {
     {
       UniqueKey own;
       ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kOwnKey, 0, KEY_SET_VALUE | KEY_WOW64_64KEY, own.Put()), ERROR_SUCCESS);
-      RegDeleteValueW(own.Get(), kRefusedUpdateValue);
+      RegDeleteValueW(own.Get(), kRefusedUpdateVersionValue);
     }
     // The launcher running now (the one the test started, then the one put back) starts the
     // update and closes.
@@ -1212,7 +1212,7 @@ TEST(SetupScenario, UpdateWhoseLauncherCannotStartPutsThePreviousOneBack) {
     ExpectNothingLeftAside();
     EXPECT_TRUE(GoneOrGoingAtRestart(Installed(kLauncherFileName) + L".old"));
     EXPECT_EQ(Sorted(KeyValues(kUninstallKey)), entry);
-    EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, kOwnKey, kRefusedUpdateValue, RegistryView::Bits64), L"9.9.9");
+    EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, kOwnKey, kRefusedUpdateVersionValue, RegistryView::Bits64), L"9.9.9");
     EXPECT_EQ(InstalledPlatformMark(), 1u) << "the own key keeps its other value";
 
     // The previous launcher runs again, alone (the new one was ended), with its window up, and

@@ -11,7 +11,7 @@
 #include "setup/command_line.h"
 #include "setup/elevation.h"
 #include "setup/file_digest.h"
-#include "setup/fresh_folder.h"
+#include "shared/fresh_folder.h"
 #include "setup/hand_over.h"
 #include "setup/held_file.h"
 #include "setup/install_layout.h"

@@ -146,6 +146,9 @@ TEST_F(SettingsFile, OptionSwitchesFallBackToTheirDefaults) {
       {L"FrontGameFullSpeed", &Settings::frontGameFullSpeed, L"yes", false, "garbage keeps the default"},
       {L"CharacterShortcuts", &Settings::characterShortcuts, L"1", true, "turned on"},
       {L"CharacterShortcuts", &Settings::characterShortcuts, L"", false, "empty keeps the default"},
+      {L"CheckForUpdates", &Settings::checkForUpdates, nullptr, true, "the look for new versions is on by default"},
+      {L"CheckForUpdates", &Settings::checkForUpdates, L"0", false, "turned off"},
+      {L"CheckForUpdates", &Settings::checkForUpdates, L"no", true, "garbage keeps the default"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -244,6 +247,7 @@ TEST_F(SettingsFile, SaveWritesEveryKeyAndReadsBackThroughTheProfileFunctions) {
   EXPECT_EQ(Stored(L"Options", L"StartOneAfterAnother"), L"0");
   EXPECT_EQ(Stored(L"Options", L"FrontGameFullSpeed"), L"1");
   EXPECT_EQ(Stored(L"Options", L"CharacterShortcuts"), L"0");
+  EXPECT_EQ(Stored(L"Options", L"CheckForUpdates"), L"1");
 
   // It stays a UTF-16 LE file, so any script survives.
   const std::string bytes = ReadBytes(SettingsFilePath());

@@ -1,4 +1,4 @@
-#include "setup/fresh_folder.h"
+#include "shared/fresh_folder.h"
 
 #include <windows.h>
 #include <ntsecapi.h>
@@ -9,9 +9,7 @@
 #include "shared/files.h"
 #include "shared/paths.h"
 
-using namespace shared;
-
-namespace setup {
+namespace shared {
 
 std::wstring RandomFolderName(const std::wstring& stem) {
   std::uint64_t value = 0;
@@ -35,4 +33,4 @@ std::wstring CreateFreshFolder(const std::wstring& parent, const std::wstring& s
   return {};
 }
 
-}  // namespace setup
+}  // namespace shared

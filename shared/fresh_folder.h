@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace setup {
+namespace shared {
 
 // "<stem>-" followed by 16 random hexadecimal digits.
 std::wstring RandomFolderName(const std::wstring& stem);
@@ -15,4 +15,4 @@ std::wstring RandomFolderName(const std::wstring& stem);
 std::wstring CreateFreshFolder(const std::wstring& parent, const std::wstring& stem,
                                SECURITY_ATTRIBUTES* security = nullptr);
 
-}  // namespace setup
+}  // namespace shared
