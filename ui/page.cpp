@@ -252,8 +252,16 @@ void Page::RunModal(HWND owner) {
     // page instead, so that the page's default button and Escape work from the field.
     const bool enterOrEscape =
         message.message == WM_KEYDOWN && (message.wParam == VK_RETURN || message.wParam == VK_ESCAPE);
-    if (enterOrEscape && message.hwnd && GetAncestor(message.hwnd, GA_PARENT) == hwnd) {
+    const bool fromChild = message.hwnd && GetAncestor(message.hwnd, GA_PARENT) == hwnd;
+    if (enterOrEscape && fromChild) {
       SendMessageW(hwnd, WM_KEYDOWN, message.wParam, message.lParam);
+      continue;
+    }
+    // The wheel goes to the window with the keyboard focus, and a one-line field has nothing
+    // to scroll; Wine's edit control keeps the wheel all the same instead of handing it to its
+    // parent. So the page scrolls while a field has the focus.
+    if (message.message == WM_MOUSEWHEEL && fromChild) {
+      SendMessageW(hwnd, WM_MOUSEWHEEL, message.wParam, message.lParam);
       continue;
     }
     TranslateMessage(&message);

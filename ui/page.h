@@ -23,7 +23,7 @@ struct TextItem {
   bool bold = false;
   COLORREF colour = RGB(36, 30, 24);
   RECT rect = {};
-  UINT format = 0;  // extra DrawTextW flags; DT_WORDBREAK and DT_NOPREFIX are always added
+  UINT format = 0;  // extra DrawTextW flags; the paragraph format (fonts.h) is always added
 };
 
 // Fill and text colour of an enabled button.

@@ -218,6 +218,27 @@ TEST(MessageButtonRow, RightAlignsAtMost260Wide) {
   }
 }
 
+TEST(MessageButtonWidths, GiveALongLabelWhatItNeeds) {
+  struct Case {
+    const char* what;
+    std::vector<int> needs;  // label widths with their padding
+    int innerWidth;
+    std::vector<int> widths;
+  } cases[] = {
+      {"labels that fit keep the row's width", {120, 80}, 564, {260, 260}},
+      {"a long label takes what it needs from the other", {300, 80}, 564, {300, 250}},
+      {"three labels: the short ones share what is left", {250, 80, 80}, 564, {250, 143, 143}},
+      {"the others keep room for their own labels", {400, 140}, 564, {400, 150}},
+      {"a row that cannot hold every label stays as it was", {420, 140}, 564, {260, 260}},
+      {"two long labels too wide together", {400, 300}, 564, {260, 260}},
+      {"one long label alone", {300}, 564, {300}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ui::MessageButtonWidths(c.needs, c.innerWidth, 14, 260), c.widths);
+  }
+}
+
 TEST(ProgressBar, FillsFromTheLeftAndReadsAsWholePercent) {
   struct Case {
     int value;

@@ -531,6 +531,18 @@ TEST_F(ScrollTest, WheelAndPageKeysScroll) {
   EXPECT_EQ(page.View().scroll, 0) << "not past the top";
 }
 
+// Regression: with the keyboard focus in a name field the wheel went to the field, which kept
+// it, and the page did not scroll.
+TEST_F(ScrollTest, TheWheelOverAFocusedChildFieldScrollsThePage) {
+  HWND edit = AddEditField(page);
+  ASSERT_NE(edit, nullptr);
+  SetFocus(edit);
+  PostMessageW(edit, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
+  PostMessageW(edit, WM_KEYDOWN, VK_ESCAPE, 1);  // reaches the page, which closes
+  page.RunModal(nullptr);
+  EXPECT_EQ(page.View().scroll, ui::Scale(60, page.dpi));
+}
+
 TEST_F(ScrollTest, TabbingBringsTheFocusedButtonIntoView) {
   for (int i = 0; i < 41; ++i) {
     SCOPED_TRACE(i);
