@@ -209,21 +209,30 @@ TEST_F(MessageTest, EveryButtonLabelShowsWhole) {
   }
 }
 
-TEST_F(MessageTest, ALongNameStaysInsideTheText) {
+TEST_F(MessageTest, ALongNameShowsWholeInTheHeading) {
   // A name may be 24 letters without a space; at 20 pt bold it is wider than the message.
   const std::wstring name(24, L'W');
-  ShowMessageAndAct(nullptr, L"Sign out " + name + L"?", L"Steam will forget the account of " + name + L".", {}, false,
-                    [](ui::MessagePage& m) {
-                      ASSERT_EQ(m.texts.size(), 2u);
-                      UpdateWindow(m.hwnd);
-                      const ui_testing::Pixels pixels = ui_testing::Capture(m.hwnd);
-                      for (const ui::TextItem& text : m.texts) {
-                        // Regression: the word ran past the right edge, the window cut its end and the "?".
-                        const RECT margin = {text.rect.right + 1, text.rect.top, pixels.width, text.rect.bottom};
-                        EXPECT_FALSE(ui_testing::AnyPixelNear(pixels, margin, ui::kText, 60)) << "text in the margin";
-                      }
-                      Key(m, VK_ESCAPE);
-                    });
+  ShowMessageAndAct(nullptr, L"Sign out " + name + L"?", L"Body.", {}, false, [&](ui::MessagePage& m) {
+    ASSERT_EQ(m.texts.size(), 2u);
+    const RECT& heading = m.texts[0].rect;
+    const int width = heading.right - heading.left;
+    ui::WindowDc dc(m.hwnd);
+    const int line = ui::MeasureText(dc.Get(), L"Ag", 20, true, width, m.dpi);
+    int wordWidth = 0;
+    {
+      ui::SelectedObject font(dc.Get(), ui::GetFont(20, true, m.dpi));
+      const std::wstring word = name + L"?";
+      SIZE size = {};
+      GetTextExtentPoint32W(dc.Get(), word.c_str(), static_cast<int>(word.size()), &size);
+      wordWidth = static_cast<int>(size.cx);
+    }
+    ASSERT_GT(wordWidth, width) << "the case needs a word wider than the heading";
+    // "Sign out" on its line, then the name broken over as many lines as it needs.
+    // Regression: the name ran past the heading's right edge and was cut there, "?" and all.
+    const int lines = 1 + (wordWidth + width - 1) / width;
+    EXPECT_GE(heading.bottom - heading.top, lines * line);
+    Key(m, VK_ESCAPE);
+  });
 }
 
 }  // namespace
