@@ -75,6 +75,9 @@ class Page {
   void SetClientHeight(int height);
   int HitTest(POINT point) const;
   void MoveFocus(int step);
+  // Tab and Shift+Tab: the next button or child field in the page's order (TabOrder), skipping
+  // disabled buttons; a field that takes the focus is scrolled into view like a button.
+  void MoveTabFocus(int step);
   void Paint();
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
   // Shows the page modally over its owner; returns once the page's window is gone.

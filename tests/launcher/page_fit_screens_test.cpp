@@ -115,10 +115,13 @@ void CheckPage(ui::Page& page, const RECT& work, const std::wstring& picture, co
   EXPECT_TRUE(Inside(window, work)) << "window " << Describe(window) << " work area " << Describe(work);
   SavePicture(page, picture + L".png");
 
+  // Tab stops at the page's fields too (the names page's name fields).
+  int stops = static_cast<int>(page.buttons.size());
+  for (HWND child = GetWindow(page.hwnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) ++stops;
   for (size_t i = 0; i < page.buttons.size(); ++i) {
     SCOPED_TRACE(testing::Message() << "button " << i << " id " << page.buttons[i].id);
     if (!page.buttons[i].enabled) continue;  // the keyboard does not stop on it; nothing to reach
-    for (int tabs = 0; page.focus != static_cast<int>(i) && tabs <= static_cast<int>(page.buttons.size()); ++tabs) {
+    for (int tabs = 0; page.focus != static_cast<int>(i) && tabs <= stops; ++tabs) {
       SendMessageW(page.hwnd, WM_KEYDOWN, VK_TAB, 0);
     }
     ASSERT_EQ(page.focus, static_cast<int>(i));
