@@ -1,5 +1,7 @@
 #include "launcher/options_page.h"
 
+#include <cwchar>
+
 #include "ui/dpi.h"
 #include "ui/layout_cursor.h"
 #include "ui/palette.h"
@@ -41,8 +43,13 @@ int OptionsPage::Layout(int width) {
 
   const auto addSwitch = [&](const SwitchRow& row) {
     const bool on = settings.*row.field;
-    buttons.push_back({row.id, SwitchLabel(row.text, on), row.sublabel, on ? ui::Blue : ui::Plain, false, true,
-                       RECT{x, cursor.y, x + w, cursor.y + S(kSwitchHeight)}});
+    ui::Button button{row.id, SwitchLabel(row.text, on), row.sublabel, on ? ui::Blue : ui::Plain, false, true,
+                      RECT{x, cursor.y, x + w, cursor.y + S(kSwitchHeight)}};
+    // On a page narrower than designed (a high DPI on a small screen) the words give way, not
+    // the box before them or ": ON" / ": OFF" after them, which tell the switch's state.
+    button.shortenFrom = SwitchLabel(L"", on).find(L':');
+    button.shortenCount = std::wcslen(row.text);
+    buttons.push_back(button);
     cursor.y += S(kSwitchHeight) + S(kGap);
   };
   const auto addAction = [&](int id, const wchar_t* label, bool available) {

@@ -29,7 +29,7 @@ HFONT GetFont(int points, bool bold, int dpi) {
 int MeasureText(HDC dc, const std::wstring& text, int points, bool bold, int width, int dpi) {
   SelectedObject font(dc, GetFont(points, bold, dpi));
   RECT rect = {0, 0, width, 0};
-  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &rect, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &rect, DT_CALCRECT | kParagraphFormat);
   return rect.bottom - rect.top;
 }
 

@@ -27,6 +27,20 @@ int RepairFocus(const std::vector<Button>& buttons, int focus) {
   return focus;
 }
 
+std::vector<int> TabOrder(const std::vector<RECT>& buttons, const std::vector<RECT>& fields) {
+  const auto before = [](const RECT& field, const RECT& button) {
+    return field.top < button.top || (field.top == button.top && field.left < button.left);
+  };
+  std::vector<int> order;
+  size_t k = 0;
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    while (k < fields.size() && before(fields[k], buttons[i])) order.push_back(-1 - static_cast<int>(k++));
+    order.push_back(static_cast<int>(i));
+  }
+  while (k < fields.size()) order.push_back(-1 - static_cast<int>(k++));
+  return order;
+}
+
 POINT CentredOn(const RECT& area, int width, int height) {
   return {area.left + (area.right - area.left - width) / 2, area.top + (area.bottom - area.top - height) / 2};
 }

@@ -15,6 +15,10 @@ int NextFocus(const std::vector<Button>& buttons, int focus, int step);
 // The focus after a layout: -1 when out of range, then the first enabled button when negative.
 // A focus still in range stays, even on a button that is now disabled.
 int RepairFocus(const std::vector<Button>& buttons, int focus);
+// The order Tab goes through a page: its buttons in their order, and each child field (in the
+// order the layout placed them) just before the first button laid out after it, below it or
+// to its right on the same line. Entries of 0 and up are button indexes; -1 - k is field k.
+std::vector<int> TabOrder(const std::vector<RECT>& buttons, const std::vector<RECT>& fields);
 // Top-left corner that centres a width x height rectangle on an area (integer division).
 POINT CentredOn(const RECT& area, int width, int height);
 // The window's top after it grows to the given height: kept, unless the bottom would pass the

@@ -28,6 +28,12 @@ struct ButtonRow {
   int gap;
 };
 ButtonRow MessageButtonRow(int count, int left, int innerWidth, int gap, int maxWidth);
+// The width of each button of a message's row. Each gets the row's width (MessageButtonRow),
+// but a label wider than that ("Open the Steam website") gets the width it needs, taken from
+// the buttons whose labels leave room, so that no label loses its end. needs: each label's
+// width with its padding. When the row cannot hold every label, every button gets the row's
+// width as before and a label too long ends with an ellipsis.
+std::vector<int> MessageButtonWidths(const std::vector<int>& needs, int innerWidth, int gap, int maxWidth);
 
 // Shows a modal message over the owner (which may be null) and returns the index of the
 // button pressed, or -1 if the window was closed without one or could not be created.

@@ -208,6 +208,44 @@ void Page::MoveFocus(int step) {
   FocusButton(next);
 }
 
+void Page::MoveTabFocus(int step) {
+  // A page without fields keeps to its buttons.
+  if (laidOut_.children.empty()) {
+    MoveFocus(step);
+    return;
+  }
+  std::vector<RECT> fields;
+  for (const auto& placed : laidOut_.children) fields.push_back(placed.second);
+  const std::vector<int> order = TabOrder(laidOut_.buttons, fields);
+  const int n = static_cast<int>(order.size());
+  // Where the keyboard is now: a field of the page, else the page's focused button.
+  const HWND focused = GetFocus();
+  int at = -1;
+  for (int i = 0; i < n; ++i) {
+    const bool here = order[i] < 0 ? laidOut_.children[-1 - order[i]].first == focused
+                                   : order[i] == focus && focused == hwnd;
+    if (here) at = i;
+  }
+  if (at < 0 && focus >= 0) {
+    for (int i = 0; i < n; ++i) {
+      if (order[i] == focus) at = i;
+    }
+  }
+  for (int tries = 0; tries < n; ++tries) {
+    at = ((at + step) % n + n) % n;
+    if (order[at] < 0) {
+      // The field's EN_SETFOCUS scrolls it into view (and shows it, if it was under the footer).
+      SetFocus(laidOut_.children[-1 - order[at]].first);
+      return;
+    }
+    if (order[at] < static_cast<int>(buttons.size()) && buttons[order[at]].enabled) {
+      if (GetFocus() != hwnd) SetFocus(hwnd);
+      FocusButton(order[at]);
+      return;
+    }
+  }
+}
+
 void Page::FocusButton(int index) {
   focus = index;
   if (index >= 0 && index < static_cast<int>(laidOut_.buttons.size())) ScrollIntoView(laidOut_.buttons[index]);
@@ -252,8 +290,18 @@ void Page::RunModal(HWND owner) {
     // page instead, so that the page's default button and Escape work from the field.
     const bool enterOrEscape =
         message.message == WM_KEYDOWN && (message.wParam == VK_RETURN || message.wParam == VK_ESCAPE);
-    if (enterOrEscape && message.hwnd && GetAncestor(message.hwnd, GA_PARENT) == hwnd) {
+    const bool fromChild = message.hwnd && GetAncestor(message.hwnd, GA_PARENT) == hwnd;
+    // Tab in a field goes on to the page's next button or field (a field alone keeps it).
+    const bool tab = message.message == WM_KEYDOWN && message.wParam == VK_TAB;
+    if ((enterOrEscape || tab) && fromChild) {
       SendMessageW(hwnd, WM_KEYDOWN, message.wParam, message.lParam);
+      continue;
+    }
+    // The wheel goes to the window with the keyboard focus, and a one-line field has nothing
+    // to scroll; Wine's edit control keeps the wheel all the same instead of handing it to its
+    // parent. So the page scrolls while a field has the focus.
+    if (message.message == WM_MOUSEWHEEL && fromChild) {
+      SendMessageW(hwnd, WM_MOUSEWHEEL, message.wParam, message.lParam);
       continue;
     }
     TranslateMessage(&message);

@@ -23,7 +23,7 @@ struct TextItem {
   bool bold = false;
   COLORREF colour = RGB(36, 30, 24);
   RECT rect = {};
-  UINT format = 0;  // extra DrawTextW flags; DT_WORDBREAK and DT_NOPREFIX are always added
+  UINT format = 0;  // extra DrawTextW flags; the paragraph format (fonts.h) is always added
 };
 
 // Fill and text colour of an enabled button.
@@ -75,6 +75,9 @@ class Page {
   void SetClientHeight(int height);
   int HitTest(POINT point) const;
   void MoveFocus(int step);
+  // Tab and Shift+Tab: the next button or child field in the page's order (TabOrder), skipping
+  // disabled buttons; a field that takes the focus is scrolled into view like a button.
+  void MoveTabFocus(int step);
   void Paint();
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
   // Shows the page modally over its owner; returns once the page's window is gone.

@@ -99,7 +99,7 @@ void Page::SetCursorForHover() { SetCursor(LoadCursorW(nullptr, hover >= 0 ? IDC
 LRESULT Page::HandleKeyDown(WPARAM key, LPARAM lParam) {
   switch (key) {
     case VK_TAB:
-      MoveFocus(GetKeyState(VK_SHIFT) < 0 ? -1 : +1);
+      MoveTabFocus(GetKeyState(VK_SHIFT) < 0 ? -1 : +1);
       return 0;
     case VK_LEFT:
     case VK_UP:

@@ -79,7 +79,7 @@ void Page::Paint() {
     SelectedObject font(dc, GetFont(item.points, item.bold, dpi));
     SetTextColor(dc, item.colour);
     RECT rect = item.rect;
-    DrawTextW(dc, item.text.c_str(), static_cast<int>(item.text.size()), &rect, item.format | DT_WORDBREAK | DT_NOPREFIX);
+    DrawTextW(dc, item.text.c_str(), static_cast<int>(item.text.size()), &rect, item.format | kParagraphFormat);
   }
   for (size_t i = 0; i < progressBars.size(); ++i) {
     if (i < laidOut_.bars.size()) clipFor(laidOut_.bars[i]);

@@ -1,9 +1,9 @@
-// Every page on the screens players have: 1366x768 and 1280x720 at 96 DPI, and 1920x1080 at
-// 144 DPI, with six characters: the launcher, the names, options and message pages, and the
+// Every page on the screens players have: 1366x768 and 1280x720 at 96 DPI, 1920x1080 at 144 DPI
+// and 1280x720 at 192 DPI, with six characters: the launcher, the names, options and message pages, and the
 // setup program's page. Each screen is a Wine virtual desktop of that size, in which
 // this program runs again with the screen's name; there it opens the real pages and checks
 // that every window lies inside the work area and every button is in view or is brought into
-// view by the keyboard, the closing buttons always.
+// view by the keyboard, the closing buttons always, and that every button's label shows its end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +21,9 @@
 #include "tests/launcher/stand_in_world.h"
 #include "tests/support/scratch.h"
 #include "tests/ui/window_fixture.h"
+#include "ui/fonts.h"
+#include "ui/gdi.h"
+#include "ui/layout.h"
 #include "ui/message_page.h"
 
 using namespace launcher;  // the launcher's code under test
@@ -37,6 +40,8 @@ constexpr Screen kScreens[] = {
     {L"VelmoraFit1366x768", 1366, 768, 96},
     {L"VelmoraFit1280x720", 1280, 720, 96},
     {L"VelmoraFit1920x1080", 1920, 1080, 144},
+    // The smallest screen at the highest DPI: pages wider than it open narrower than designed.
+    {L"VelmoraFit1280x720at192", 1280, 720, 192},
 };
 constexpr char kScreenVariable[] = "VELMORA_FIT_SCREEN";
 
@@ -77,6 +82,18 @@ RECT VisibleBand(const ui::Page& page, bool inFooter) {
   return client;
 }
 
+// Whether a button's label, as the button draws it (a long name shortened where it may be),
+// fits its label area; one that does not is drawn with its end cut off.
+bool LabelShowsItsEnd(const ui::Page& page, const ui::Button& button) {
+  ui::WindowDc dc(page.hwnd);
+  const std::wstring drawn = ui::LabelAsDrawn(dc.Get(), button, page.dpi);
+  ui::SelectedObject font(dc.Get(), ui::GetFont(button.large ? 22 : 15, true, page.dpi));
+  SIZE size = {};
+  GetTextExtentPoint32W(dc.Get(), drawn.c_str(), static_cast<int>(drawn.size()), &size);
+  const RECT area = ui::LabelArea(button.rect, page.dpi);
+  return size.cx <= area.right - area.left;
+}
+
 bool Has(const std::vector<int>& ids, int id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
 
 void SavePicture(const ui::Page& page, const std::wstring& name) {
@@ -98,10 +115,13 @@ void CheckPage(ui::Page& page, const RECT& work, const std::wstring& picture, co
   EXPECT_TRUE(Inside(window, work)) << "window " << Describe(window) << " work area " << Describe(work);
   SavePicture(page, picture + L".png");
 
+  // Tab stops at the page's fields too (the names page's name fields).
+  int stops = static_cast<int>(page.buttons.size());
+  for (HWND child = GetWindow(page.hwnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) ++stops;
   for (size_t i = 0; i < page.buttons.size(); ++i) {
     SCOPED_TRACE(testing::Message() << "button " << i << " id " << page.buttons[i].id);
     if (!page.buttons[i].enabled) continue;  // the keyboard does not stop on it; nothing to reach
-    for (int tabs = 0; page.focus != static_cast<int>(i) && tabs <= static_cast<int>(page.buttons.size()); ++tabs) {
+    for (int tabs = 0; page.focus != static_cast<int>(i) && tabs <= stops; ++tabs) {
       SendMessageW(page.hwnd, WM_KEYDOWN, VK_TAB, 0);
     }
     ASSERT_EQ(page.focus, static_cast<int>(i));
@@ -109,6 +129,9 @@ void CheckPage(ui::Page& page, const RECT& work, const std::wstring& picture, co
     EXPECT_TRUE(Inside(b.rect, VisibleBand(page, Has(kept, b.id))))
         << "button " << Describe(b.rect) << " not in view";
     EXPECT_TRUE(Inside(OnScreen(page.hwnd, b.rect), work)) << "button off the work area";
+    // Regression: the options page, narrower than designed at 192 DPI on 1280x720, cut
+    // ": ON" / ": OFF" off its switches.
+    EXPECT_TRUE(LabelShowsItsEnd(page, b)) << "label cut: " << testing::PrintToString(b.label);
   }
   for (WPARAM end : {VK_HOME, VK_END}) {
     SendMessageW(page.hwnd, WM_KEYDOWN, end, 0);

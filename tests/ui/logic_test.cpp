@@ -132,6 +132,27 @@ TEST(RepairFocus, FallsBackToTheFirstEnabledButton) {
   }
 }
 
+TEST(TabOrder, PutsEachFieldBeforeTheFirstButtonAfterIt) {
+  struct Case {
+    const char* what;
+    std::vector<RECT> buttons;
+    std::vector<RECT> fields;
+    std::vector<int> order;
+  } cases[] = {
+      {"no fields: the buttons in their order", {{0, 0, 10, 10}, {0, 20, 10, 30}}, {}, {0, 1}},
+      {"a field between two rows", {{0, 0, 10, 10}, {0, 40, 10, 50}}, {{0, 20, 10, 30}}, {0, -1, 1}},
+      // The names page: a box character's field, then its "Sign out" on the same line.
+      {"a field left of a button on its line", {{0, 0, 10, 10}, {50, 20, 90, 30}}, {{0, 20, 40, 30}}, {0, -1, 1}},
+      {"fields above every button come first", {{0, 50, 10, 60}}, {{0, 0, 10, 10}, {0, 20, 10, 30}}, {-1, -2, 0}},
+      {"fields below every button come last", {{0, 0, 10, 10}}, {{0, 20, 10, 30}}, {0, -1}},
+      {"a field right of a button on its line comes after it", {{0, 0, 10, 10}}, {{20, 0, 30, 10}}, {0, -1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ui::TabOrder(c.buttons, c.fields), c.order);
+  }
+}
+
 TEST(KeptTop, KeepsTheWindowInsideTheWorkArea) {
   const RECT work = {0, 40, 1600, 1000};
   struct Case {
@@ -215,6 +236,27 @@ TEST(MessageButtonRow, RightAlignsAtMost260Wide) {
     EXPECT_EQ(row.firstLeft, c.firstLeft);
     EXPECT_EQ(row.width, c.width);
     EXPECT_EQ(row.firstLeft + c.count * row.width + (c.count - 1) * c.gap, left + c.innerWidth);
+  }
+}
+
+TEST(MessageButtonWidths, GiveALongLabelWhatItNeeds) {
+  struct Case {
+    const char* what;
+    std::vector<int> needs;  // label widths with their padding
+    int innerWidth;
+    std::vector<int> widths;
+  } cases[] = {
+      {"labels that fit keep the row's width", {120, 80}, 564, {260, 260}},
+      {"a long label takes what it needs from the other", {300, 80}, 564, {300, 250}},
+      {"three labels: the short ones share what is left", {250, 80, 80}, 564, {250, 143, 143}},
+      {"the others keep room for their own labels", {400, 140}, 564, {400, 150}},
+      {"a row that cannot hold every label stays as it was", {420, 140}, 564, {260, 260}},
+      {"two long labels too wide together", {400, 300}, 564, {260, 260}},
+      {"one long label alone", {300}, 564, {300}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ui::MessageButtonWidths(c.needs, c.innerWidth, 14, 260), c.widths);
   }
 }
 

@@ -3,6 +3,9 @@
 
 #include "tests/ui/window_fixture.h"
 #include "ui/dpi.h"
+#include "ui/fonts.h"
+#include "ui/gdi.h"
+#include "ui/layout.h"
 #include "ui/palette.h"
 
 namespace {
@@ -163,6 +166,71 @@ TEST_F(MessageTest, LongBodyGrowsTheWindowInsideTheWorkArea) {
     GetWindowRect(m.hwnd, &window);
     EXPECT_GT(m.texts[1].rect.bottom - m.texts[1].rect.top, 600);
     EXPECT_EQ(window.top, info.rcWork.top) << "moved up to the work area's top";
+    Key(m, VK_ESCAPE);
+  });
+}
+
+// Width of a label as a message's button draws it (15 pt bold).
+int LabelWidth(const ui::MessagePage& m, const std::wstring& label) {
+  ui::WindowDc dc(m.hwnd);
+  ui::SelectedObject font(dc.Get(), ui::GetFont(15, true, m.dpi));
+  SIZE size = {};
+  GetTextExtentPoint32W(dc.Get(), label.c_str(), static_cast<int>(label.size()), &size);
+  return static_cast<int>(size.cx);
+}
+
+TEST_F(MessageTest, EveryButtonLabelShowsWhole) {
+  struct Case {
+    const char* what;
+    std::vector<std::wstring> labels;
+  } cases[] = {
+      // Regression: drawn "Open the Steam we..." in a button of the row's 260.
+      {"a label wider than the row's width", {L"Open the Steam website", L"Close"}},
+      {"labels that fit keep the row as it was", {L"Sign out", L"Keep it"}},
+      {"three labels", {L"Continue", L"Later", L"Cancel"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ShowMessageAndAct(nullptr, L"Steam is not installed", L"Body.", c.labels, true, [&](ui::MessagePage& m) {
+      ASSERT_EQ(m.buttons.size(), c.labels.size());
+      const int margin = ui::Scale(28, m.dpi);
+      EXPECT_EQ(m.buttons.back().rect.right, m.ClientWidth() - margin) << "the row ends at the right margin";
+      EXPECT_GE(m.buttons.front().rect.left, margin);
+      for (size_t i = 0; i < m.buttons.size(); ++i) {
+        SCOPED_TRACE(i);
+        const RECT area = ui::LabelArea(m.buttons[i].rect, m.dpi);
+        EXPECT_LE(LabelWidth(m, m.buttons[i].label), area.right - area.left) << "the label would end in '...'";
+        if (i > 0) {
+          EXPECT_EQ(m.buttons[i].rect.left, m.buttons[i - 1].rect.right + ui::Scale(14, m.dpi));
+        }
+      }
+      Key(m, VK_ESCAPE);
+    });
+  }
+}
+
+TEST_F(MessageTest, ALongNameShowsWholeInTheHeading) {
+  // A name may be 24 letters without a space; at 20 pt bold it is wider than the message.
+  const std::wstring name(24, L'W');
+  ShowMessageAndAct(nullptr, L"Sign out " + name + L"?", L"Body.", {}, false, [&](ui::MessagePage& m) {
+    ASSERT_EQ(m.texts.size(), 2u);
+    const RECT& heading = m.texts[0].rect;
+    const int width = heading.right - heading.left;
+    ui::WindowDc dc(m.hwnd);
+    const int line = ui::MeasureText(dc.Get(), L"Ag", 20, true, width, m.dpi);
+    int wordWidth = 0;
+    {
+      ui::SelectedObject font(dc.Get(), ui::GetFont(20, true, m.dpi));
+      const std::wstring word = name + L"?";
+      SIZE size = {};
+      GetTextExtentPoint32W(dc.Get(), word.c_str(), static_cast<int>(word.size()), &size);
+      wordWidth = static_cast<int>(size.cx);
+    }
+    ASSERT_GT(wordWidth, width) << "the case needs a word wider than the heading";
+    // "Sign out" on its line, then the name broken over as many lines as it needs.
+    // Regression: the name ran past the heading's right edge and was cut there, "?" and all.
+    const int lines = 1 + (wordWidth + width - 1) / width;
+    EXPECT_GE(heading.bottom - heading.top, lines * line);
     Key(m, VK_ESCAPE);
   });
 }

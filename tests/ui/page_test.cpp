@@ -531,6 +531,74 @@ TEST_F(ScrollTest, WheelAndPageKeysScroll) {
   EXPECT_EQ(page.View().scroll, 0) << "not past the top";
 }
 
+// Regression: with the keyboard focus in a name field the wheel went to the field, which kept
+// it, and the page did not scroll.
+TEST_F(ScrollTest, TheWheelOverAFocusedChildFieldScrollsThePage) {
+  HWND edit = AddEditField(page);
+  ASSERT_NE(edit, nullptr);
+  SetFocus(edit);
+  PostMessageW(edit, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
+  PostMessageW(edit, WM_KEYDOWN, VK_ESCAPE, 1);  // reaches the page, which closes
+  page.RunModal(nullptr);
+  EXPECT_EQ(page.View().scroll, ui::Scale(60, page.dpi));
+}
+
+// Regression: Tab never reached a page's name fields, and Tab in a field stayed there, so the
+// keyboard alone could not type a name.
+TEST_F(ScrollTest, TabGoesThroughAChildFieldAndBringsItIntoView) {
+  HWND edit = AddEditField(page);
+  ASSERT_NE(edit, nullptr);
+  // The field stands right of "Row 30", far below what the window shows at first.
+  page.layout = [edit](SamplePage& p, int width) {
+    const int height = TallLayout(p, width);
+    const RECT row = p.buttons[30].rect;
+    p.PlaceChild(edit, {row.right + ui::Scale(10, p.dpi), row.top, row.right + ui::Scale(90, p.dpi), row.bottom});
+    return height;
+  };
+  page.Relayout();
+  page.focus = 29;
+  SetFocus(page.hwnd);
+  // Tabs to "Row 30", then to the field; Tab in the field goes on to "Row 31", Shift+Tab back to it.
+  PostMessageW(page.hwnd, WM_KEYDOWN, VK_TAB, 0);
+  PostMessageW(page.hwnd, WM_KEYDOWN, VK_TAB, 0);
+  bool fieldFocused = false;
+  bool fieldInView = false;
+  int afterFieldTab = -1;
+  bool backInField = false;
+  page.onKey = [&](WPARAM key) {
+    if (key != VK_F2) return;
+    fieldFocused = GetFocus() == edit;
+    RECT field = {};
+    GetWindowRect(edit, &field);
+    MapWindowPoints(nullptr, page.hwnd, reinterpret_cast<POINT*>(&field), 2);
+    fieldInView = IsWindowVisible(edit) && field.top >= 0 && field.bottom <= page.View().bodyBottom;
+  };
+  PostMessageW(page.hwnd, WM_KEYDOWN, VK_F2, 0);
+  PostMessageW(edit, WM_KEYDOWN, VK_TAB, 1);
+  PostMessageW(page.hwnd, WM_KEYDOWN, VK_F3, 0);
+  PostMessageW(page.hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
+  const auto previous = page.onKey;
+  page.onKey = [&](WPARAM key) {
+    previous(key);
+    if (key != VK_F3) return;
+    afterFieldTab = GetFocus() == page.hwnd ? page.focus : -1;
+    // Shift+Tab from "Row 31" goes back into the field.
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    keys[VK_SHIFT] = 0x80;
+    SetKeyboardState(keys);
+    SendMessageW(page.hwnd, WM_KEYDOWN, VK_TAB, 0);
+    keys[VK_SHIFT] = 0;
+    SetKeyboardState(keys);
+    backInField = GetFocus() == edit;
+  };
+  page.RunModal(nullptr);
+  EXPECT_TRUE(fieldFocused) << "Tab from the button before it reaches the field";
+  EXPECT_TRUE(fieldInView) << "the field is scrolled into view";
+  EXPECT_EQ(afterFieldTab, 31) << "Tab in the field goes on to the next button";
+  EXPECT_TRUE(backInField) << "Shift+Tab goes back into the field";
+}
+
 TEST_F(ScrollTest, TabbingBringsTheFocusedButtonIntoView) {
   for (int i = 0; i < 41; ++i) {
     SCOPED_TRACE(i);
