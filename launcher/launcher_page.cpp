@@ -105,12 +105,21 @@ void Launcher::OnButton(int id) {
   } else if (id == kAddCharacterButton) {
     AddCharacter();
   }
-  if (closeAfterStart) OnClose();
+  if (closeAfterStart) Quit();
 }
 
 void Launcher::OnTimer(UINT_PTR) { MonitorPass(false); }
 
 void Launcher::OnClose() {
+  // With the switch on, the window only goes out of sight; the icon's "Quit" ends the launcher.
+  if (settings.keepInNotificationArea) {
+    HideInTray();
+    return;
+  }
+  Quit();
+}
+
+void Launcher::Quit() {
   // A paced "Play all" only waits: the games it started keep running, and the close follows it.
   if (PacedWaitUnderWay()) {
     closeAfterStart = true;
@@ -125,6 +134,7 @@ void Launcher::OnClose() {
   // The games and every Steam keep running: closing only ends this window and its loop. Games
   // this launcher slowed down run at full speed again, since nothing would restore them later.
   loweredGames.RestoreAll();
+  RemoveTrayIcon(trayIcon);
   KillTimer(hwnd, 1);
   DestroyWindow(hwnd);
   PostQuitMessage(0);

@@ -71,6 +71,11 @@ int OptionsPage::Layout(int width) {
   addSwitch({kShortcutsSwitch, &Settings::characterShortcuts, L"Put a desktop shortcut for each character",
              L"Each shortcut starts its character straight away"});
 
+  addHeading(L"The launcher's window");
+  addSwitch({kNotificationAreaSwitch, &Settings::keepInNotificationArea,
+             L"Keep the launcher in the notification area when I close its window",
+             L"Its icon's menu starts and shows the characters; \"Quit\" there ends the launcher"});
+
   addHeading(L"Problems");
   addAction(kReportButton, L"Make a problem report", static_cast<bool>(actions.makeReport));
   cursor.AddText(L"The report is a zip file on your desktop with the launcher's log and settings, for support. It "
@@ -95,6 +100,7 @@ void OptionsPage::OnButton(int id) {
     case kOneAfterAnotherSwitch: settings.startOneAfterAnother = !settings.startOneAfterAnother; break;
     case kFullSpeedSwitch: settings.frontGameFullSpeed = !settings.frontGameFullSpeed; break;
     case kShortcutsSwitch: settings.characterShortcuts = !settings.characterShortcuts; break;
+    case kNotificationAreaSwitch: settings.keepInNotificationArea = !settings.keepInNotificationArea; break;
     case kArrangeButton:
       if (actions.arrangeWindows) actions.arrangeWindows(hwnd);
       return;

@@ -26,6 +26,7 @@ enum OptionsButton : int {
   kReportButton = 45,
   kOptionsOkButton = 46,
   kOptionsCancelButton = 47,
+  kNotificationAreaSwitch = 60,
 };
 
 // What the options page's action buttons do; an empty one leaves its button disabled.

@@ -117,6 +117,10 @@ LRESULT Launcher::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool* ha
     PostMessageW(hwnd, kPlayRequestMessage, static_cast<WPARAM>(play.character), 0);
     return kAnswerStarting;
   }
+  if (HandleTrayMessage(message, wParam, lParam)) {
+    *handled = true;
+    return 0;
+  }
   if (message == kPlayRequestMessage) {
     *handled = true;
     PlayRequested(static_cast<int>(wParam));

@@ -230,6 +230,7 @@ void Launcher::OpenNamesPage() {
   if (page.saved) settings = page.settings;
   SaveSettings(settings);  // a failed save is not reported: the settings hold for this run
   RefreshPlayShortcuts();
+  UpdateTrayIcon();
   statusText = NamesSavedStatus(!page.signedOut.empty());
   Relayout();
 }

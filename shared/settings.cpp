@@ -28,6 +28,7 @@ constexpr SwitchKey kSwitchKeys[] = {
     {L"StartOneAfterAnother", &Settings::startOneAfterAnother, false},
     {L"FrontGameFullSpeed", &Settings::frontGameFullSpeed, false},
     {L"CharacterShortcuts", &Settings::characterShortcuts, false},
+    {L"KeepInNotificationArea", &Settings::keepInNotificationArea, false},
 };
 
 }  // namespace

@@ -25,6 +25,8 @@ struct Settings {
   bool startOneAfterAnother = false;
   bool frontGameFullSpeed = false;
   bool characterShortcuts = false;
+  // Closing the window hides it and leaves an icon in the notification area.
+  bool keepInNotificationArea = false;
 };
 
 std::wstring SettingsFolder();

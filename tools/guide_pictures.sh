@@ -18,6 +18,7 @@ pictures=(
   "first-time-message.png     e2e-4-first-time-again.png"
   "names-page.png             e2e-4-names-page.png"
   "options-page.png           options-page.png"
+  "tray-menu.png              tray-menu.png"
   "setup-offer.png            e2e-setup-6-offer-96.png"
   "setup-no-steam.png         e2e-setup-6-offer-without-steam-96.png"
   "setup-installing.png       e2e-setup-6-working-96.png"
@@ -37,7 +38,7 @@ take() {
   local run=$build/tests
   set +e
   "$root/tools/wineenv.sh" start "$build" >/dev/null
-  "$root/tools/wine-run" "$run/launcher_page_tests.exe" --gtest_filter='LauncherScreenshots.*'
+  "$root/tools/wine-run" "$run/launcher_page_tests.exe" --gtest_filter='LauncherScreenshots.*:TrayIconTest.MenuPicture'
   "$root/tools/wine-run" "$run/launcher_monitor_tests.exe" --gtest_filter='WindowPlacesTest.ArrangingTwoFourAndSixGivesTheGrids'
   "$root/tools/wine-run" "$run/launcher_report_tests.exe" --gtest_filter='ProblemReportButton.*'
   "$root/tools/wine-run" "$run/e2e_tests.exe" \

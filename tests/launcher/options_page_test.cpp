@@ -49,6 +49,8 @@ TEST(OptionsPage, SwitchesFlipTheirOwnSettingOnly) {
       {kOneAfterAnotherSwitch, &Settings::startOneAfterAnother, L"Start characters one after another"},
       {kFullSpeedSwitch, &Settings::frontGameFullSpeed, L"Let the game in front run at full speed"},
       {kShortcutsSwitch, &Settings::characterShortcuts, L"Put a desktop shortcut for each character"},
+      {kNotificationAreaSwitch, &Settings::keepInNotificationArea,
+       L"Keep the launcher in the notification area when I close its window"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);

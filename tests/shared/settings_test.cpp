@@ -146,6 +146,9 @@ TEST_F(SettingsFile, OptionSwitchesFallBackToTheirDefaults) {
       {L"FrontGameFullSpeed", &Settings::frontGameFullSpeed, L"yes", false, "garbage keeps the default"},
       {L"CharacterShortcuts", &Settings::characterShortcuts, L"1", true, "turned on"},
       {L"CharacterShortcuts", &Settings::characterShortcuts, L"", false, "empty keeps the default"},
+      {L"KeepInNotificationArea", &Settings::keepInNotificationArea, nullptr, false, "off by default"},
+      {L"KeepInNotificationArea", &Settings::keepInNotificationArea, L"1", true, "turned on"},
+      {L"KeepInNotificationArea", &Settings::keepInNotificationArea, L"true", false, "only 1 turns it on"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -180,6 +183,7 @@ TEST_F(SettingsFile, SaveWritesEveryKeyAndReadsBackThroughTheProfileFunctions) {
   EXPECT_EQ(Stored(L"Options", L"StartOneAfterAnother"), L"0");
   EXPECT_EQ(Stored(L"Options", L"FrontGameFullSpeed"), L"1");
   EXPECT_EQ(Stored(L"Options", L"CharacterShortcuts"), L"0");
+  EXPECT_EQ(Stored(L"Options", L"KeepInNotificationArea"), L"0");
 
   // It stays a UTF-16 LE file, so any script survives.
   const std::string bytes = ReadBytes(SettingsFilePath());
