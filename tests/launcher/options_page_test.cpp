@@ -12,6 +12,7 @@
 #include "shared/settings.h"
 #include "tests/launcher/stand_in_world.h"
 #include "tests/ui/window_fixture.h"
+#include "ui/gdi.h"
 #include "ui/page.h"
 
 using namespace launcher;  // the launcher's code under test
@@ -60,9 +61,13 @@ TEST(OptionsPage, SwitchesFlipTheirOwnSettingOnly) {
     const bool was = before.*c.field;
     ASSERT_NE(FindButton(page, c.id), nullptr);
     EXPECT_EQ(FindButton(page, c.id)->label, SwitchLabel(c.text, was));
+    // The page is wide enough for every switch's label whole, on or off.
+    const ui::WindowDc dc(page.hwnd);
+    EXPECT_EQ(ui::LabelAsDrawn(dc.Get(), *FindButton(page, c.id), page.dpi), FindButton(page, c.id)->label);
     page.OnButton(c.id);
     EXPECT_EQ(page.settings.*c.field, !was);
     EXPECT_EQ(FindButton(page, c.id)->label, SwitchLabel(c.text, !was));
+    EXPECT_EQ(ui::LabelAsDrawn(dc.Get(), *FindButton(page, c.id), page.dpi), FindButton(page, c.id)->label);
     EXPECT_EQ(FindButton(page, c.id)->style, !was ? ui::Blue : ui::Plain);
     for (const Case& other : cases) {
       if (other.id == c.id) continue;

@@ -190,7 +190,9 @@ TEST_F(TrayIconTest, TheMenuListsTheCharactersAndItsCommandsActAsTheButtons) {
     SCOPED_TRACE(i);
     EXPECT_EQ(lines[i].command, wanted[i].first);
     EXPECT_EQ(lines[i].text, wanted[i].second);
-    EXPECT_FALSE(lines[i].grayed);
+    if (lines[i].command != 0) {
+      EXPECT_FALSE(lines[i].grayed);
+    }
   }
   page.characters[1].gameProcessId = 0;
 

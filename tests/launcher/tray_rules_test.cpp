@@ -71,7 +71,7 @@ TEST(TrayMenuName, WholeWhereItFitsShortenedSensiblyOtherwise) {
       {L"Ann", L"Ann", "a short name"},
       {L"Abcdefghijklmnopqrstuvwx", L"Abcdefghijklmnopqrstuvwx", "24 characters, the most a saved name has"},
       {L"Abcdefghijklmnopqrstuvwxyz", L"Abcdefghijklmnopqrstuvw\u2026", "a longer one ends with an ellipsis"},
-      {L"Tom & Jerry", L"Tom && Jerry", "regression: a lone & became a shortcut mark and vanished from the menu"},
+      {L"Tom & Jerry", L"Tom && Jerry", "a lone & is a menu shortcut mark: it would vanish and underline the J"},
       {L"&&&", L"&&&&&&", "every & kept"},
       {L"Abcdefghijklmnopqrstuv" + emoji + L"yz", L"Abcdefghijklmnopqrstuv\u2026",
        "the cut never splits a character of two code units"},
