@@ -15,7 +15,7 @@ namespace launcher {
 
 inline constexpr wchar_t kOptionsPageTitle[] = L"More options";
 // Wide enough for the longest switch label, ticked and with its ": ON", on one line.
-inline constexpr int kOptionsPageWidth = 760;
+inline constexpr int kOptionsPageWidth = 880;
 
 enum OptionsButton : int {
   kPlacesSwitch = 40,

@@ -61,13 +61,20 @@ TEST(OptionsPage, SwitchesFlipTheirOwnSettingOnly) {
     const bool was = before.*c.field;
     ASSERT_NE(FindButton(page, c.id), nullptr);
     EXPECT_EQ(FindButton(page, c.id)->label, SwitchLabel(c.text, was));
-    // The page is wide enough for every switch's label whole, on or off.
+    // The page is wide enough for every switch's label whole, on or off (regression: the
+    // notification-area switch's label ended in an ellipsis).
     const ui::WindowDc dc(page.hwnd);
-    EXPECT_EQ(ui::LabelAsDrawn(dc.Get(), *FindButton(page, c.id), page.dpi), FindButton(page, c.id)->label);
+    const auto drawnWhole = [&] {
+      ui::Button whole = *FindButton(page, c.id);
+      whole.shortenFrom = 0;  // the whole label measured as the button measures a name
+      whole.shortenCount = whole.label.size();
+      return ui::LabelAsDrawn(dc.Get(), whole, page.dpi) == whole.label;
+    };
+    EXPECT_TRUE(drawnWhole());
     page.OnButton(c.id);
     EXPECT_EQ(page.settings.*c.field, !was);
     EXPECT_EQ(FindButton(page, c.id)->label, SwitchLabel(c.text, !was));
-    EXPECT_EQ(ui::LabelAsDrawn(dc.Get(), *FindButton(page, c.id), page.dpi), FindButton(page, c.id)->label);
+    EXPECT_TRUE(drawnWhole());
     EXPECT_EQ(FindButton(page, c.id)->style, !was ? ui::Blue : ui::Plain);
     for (const Case& other : cases) {
       if (other.id == c.id) continue;
