@@ -329,8 +329,8 @@ HWND MenuOf(DWORD processId) {
 }
 
 // With the switch on, closing hides the window and the process stays with its icon; the icon's
-// menu starts a character; a second start shows the hidden window; "Quit" ends the launcher
-// and the games play on.
+// menu starts a character; a second start and a character's shortcut show the hidden window;
+// "Quit" ends the launcher and the games play on.
 TEST_F(Switches, NotificationAreaKeepsTheLauncherUntilQuit) {
   Scenario(L"");
   Settings wanted = LoadSettings();
@@ -367,14 +367,25 @@ TEST_F(Switches, NotificationAreaKeepsTheLauncherUntilQuit) {
   EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(window) != FALSE; }));
   EXPECT_EQ(FindPageWindow(second.processId, kLauncherTitle), nullptr) << "a second window";
 
+  // A character's shortcut ("--play N") reaches the hidden launcher as it reaches a shown one.
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(window); }));
+  LauncherRun shortcut;
+  shortcut.arguments = L"--play 1";
+  ASSERT_TRUE(shortcut.Start(false));
+  EXPECT_EQ(shortcut.WaitForExit(30000), 0);
+  EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(window) != FALSE; }));
+  EXPECT_TRUE(WaitFor([&] { return CountLines(Log(), kPlayOne) == 1; }, 30000));
+  EXPECT_EQ(CountLines(Log(), L"--play 1: handed to the running launcher"), 1u);
+
   // "Quit" ends the launcher as a close did without the switch: the game plays on.
   PostMessageW(window, WM_CLOSE, 0, 0);
   ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(window); }));
   PostMessageW(window, WM_COMMAND, kTrayQuit, 0);
   EXPECT_EQ(launcher.WaitForExit(15000), 0);
   EXPECT_FALSE(ShellHasLauncherIcon(window));
-  EXPECT_EQ(ListProcessIds(L"VelmoraChronicles.exe").size(), 1u);
   EXPECT_NE(FindBoxedWindow(kBox2, L"Velmora Chronicles - Character 2"), nullptr);
+  EXPECT_EQ(CountLines(Log(), kPlayTwo), 1u);
 }
 
 }  // namespace
