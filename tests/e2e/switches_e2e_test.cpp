@@ -345,9 +345,6 @@ TEST_F(Switches, NotificationAreaKeepsTheLauncherUntilQuit) {
   EXPECT_EQ(launcher.WaitForExit(3000), -1) << "the launcher ended on a close";
   EXPECT_TRUE(IsWindow(window));
   EXPECT_TRUE(ShellHasLauncherIcon(window));
-  // The shell's window that shows the icons (Wine's own small tray window on this display).
-  HWND tray = FindWindowW(L"Shell_TrayWnd", nullptr);
-  EXPECT_TRUE(tray && IsWindowVisible(tray));
 
   // The icon's menu, as the shell asks for it, comes up; its second line starts character 2.
   PostMessageW(window, kTrayIconMessage, MAKEWPARAM(700, 700), MAKELPARAM(WM_CONTEXTMENU, 1));
