@@ -53,7 +53,9 @@ void Launcher::OpenFromTray() {
 }
 
 void Launcher::OpenHiddenFor(HiddenEvent event) {
-  if (hwnd && !IsWindowVisible(hwnd) && OpensHiddenWindow(event)) OpenFromTray();
+  // Only a window hidden in the notification area: without the switch nothing changes.
+  if (!settings.keepInNotificationArea || !hwnd || IsWindowVisible(hwnd)) return;
+  if (OpensHiddenWindow(event)) OpenFromTray();
 }
 
 bool Launcher::HandleTrayMessage(UINT message, WPARAM wParam, LPARAM lParam) {

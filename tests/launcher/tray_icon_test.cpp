@@ -101,6 +101,14 @@ TEST_F(TrayIconTest, WithTheSwitchOffThereIsNoIconAndACloseEndsTheLauncher) {
   page.UpdateTrayIcon();
   EXPECT_FALSE(page.trayIcon.added);
   EXPECT_FALSE(ShellHasIcon(page.hwnd));
+  // A window without the switch that is not shown (as the tests' launchers are) stays so
+  // whatever comes (regression: a message or a failed start showed it).
+  ShowWindow(page.hwnd, SW_HIDE);
+  MessageDuring([&] { ui::ShowMessage(page.hwnd, L"Heading", L"Body", {L"OK"}, false); }, 0);
+  const uint64_t now = GetTickCount64();
+  page.characters[2].startDeadline = now - 1;
+  page.MonitorPassAt(false, now);
+  EXPECT_FALSE(IsWindowVisible(page.hwnd));
   HWND window = page.hwnd;
   SendMessageW(window, WM_CLOSE, 0, 0);
   EXPECT_FALSE(IsWindow(window));
