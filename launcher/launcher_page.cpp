@@ -119,7 +119,7 @@ void Launcher::OnButton(int id) {
   } else if (id == kWhatsNewButton) {
     ShowWhatsNew();
   }
-  if (closeAfterStart) OnClose();
+  if (closeAfterStart) Quit();
 }
 
 void Launcher::OnTimer(UINT_PTR) {
@@ -128,6 +128,15 @@ void Launcher::OnTimer(UINT_PTR) {
 }
 
 void Launcher::OnClose() {
+  // With the switch on, the window only goes out of sight; the icon's "Quit" ends the launcher.
+  if (settings.keepInNotificationArea) {
+    HideInTray();
+    return;
+  }
+  Quit();
+}
+
+void Launcher::Quit() {
   // A paced "Play all" only waits: the games it started keep running, and the close follows it.
   if (PacedWaitUnderWay()) {
     closeAfterStart = true;
@@ -145,6 +154,7 @@ void Launcher::OnClose() {
   UnregisterCharacterKeys();
   // A version the player left waiting is downloaded again by the next launcher: nothing is kept.
   ForgetReadyUpdate();
+  RemoveTrayIcon(trayIcon);
   KillTimer(hwnd, 1);
   DestroyWindow(hwnd);
   PostQuitMessage(0);

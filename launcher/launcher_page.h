@@ -19,6 +19,7 @@
 #include "launcher/update/check_schedule.h"
 #include "launcher/update/held_setup.h"
 #include "launcher/update/update_check.h"
+#include "launcher/tray_icon.h"
 #include "launcher/window_places.h"
 #include "shared/settings.h"
 #include "ui/page.h"
@@ -139,6 +140,25 @@ class Launcher : public ui::Page {
 
   // A start or another wait runs off this thread: buttons do nothing and a close is held.
   bool WaitUnderWay() const { return characterStarting != 0 || waitsUnderWay != 0; }
+
+  // Ends the launcher as closing its window does without the notification area: the games
+  // keep running, lowered priorities are restored; after a start or wait under way.
+  void Quit();
+  // The icon in the notification area while the switch is on, its tip the number playing;
+  // `again` adds it anew, after Explorer restarted.
+  void UpdateTrayIcon(bool again = false);
+  // Closing with the switch on: the window goes, the icon stays.
+  void HideInTray();
+  // The window hidden in the notification area comes back, in front.
+  void OpenFromTray();
+  // Opens the hidden window when what happened should not wait unseen.
+  void OpenHiddenFor(HiddenEvent event);
+  // The icon's clicks and menu commands, Explorer's restart and a message about to be shown
+  // over the hidden window; false for any other message.
+  bool HandleTrayMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  // The icon's menu for the characters as they are now.
+  std::vector<TrayMenuItem> TrayMenu() const;
+  TrayIcon trayIcon;
 
  private:
   // The page laid out with one set of metrics; returns the client height it wants.

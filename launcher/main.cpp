@@ -61,7 +61,10 @@ int HandOverPlayRequest(const PlayRequest& play) {
 int RunLauncherWindow(HINSTANCE instance, const PlayRequest& play) {
   UniqueHandle mutex(CreateMutexW(nullptr, TRUE, kLauncherMutex));
   if (GetLastError() == ERROR_ALREADY_EXISTS) {
-    BringWindowToFront(FindWindowW(ui::kPageClassName, kLauncherTitle));
+    HWND running = FindWindowW(ui::kPageClassName, kLauncherTitle);
+    // A launcher kept in the notification area has its window hidden: it comes back as well.
+    if (running && !IsWindowVisible(running)) ShowWindow(running, SW_SHOW);
+    BringWindowToFront(running);
     return HandOverPlayRequest(play);
   }
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
@@ -83,6 +86,7 @@ int RunLauncherWindow(HINSTANCE instance, const PlayRequest& play) {
   // The launcher may have moved since the shortcuts were made; and the jump list is new with
   // each start.
   launcher.RefreshPlayShortcuts();
+  launcher.UpdateTrayIcon();
   // The first pass runs before the timer so that games already running show at once.
   launcher.MonitorPass(true);
   SetTimer(launcher.hwnd, 1, 1000, nullptr);

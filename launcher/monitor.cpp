@@ -155,9 +155,10 @@ void Launcher::MonitorPassAt(bool forceRelayout, uint64_t now) {
   // come once the pass is over, while the window goes on answering and timer passes go on.
   for (int n : followUps.steamRestarts) RestartBoxSteam(n);
   if (closeAfterStart && !WaitUnderWay()) {
-    OnClose();
+    Quit();
     return;
   }
+  UpdateTrayIcon();
   for (int n : followUps.usualAccountWarnings) WarnUsualAccount(hwnd, settings, n);
 }
 
@@ -237,6 +238,7 @@ void Launcher::RunMonitorPass(bool forceRelayout, uint64_t now, PassFollowUps& f
       s.startDeadline = 0;
       statusText = DidNotStartStatus(name);
       relayout = true;
+      OpenHiddenFor(HiddenEvent::StartRanOutOfTime);
     }
 
     HWND gameWindow = nullptr;

@@ -84,6 +84,11 @@ int OptionsPage::Layout(int width) {
   addSwitch({kUpdateCheckSwitch, &Settings::checkForUpdates, L"Look for a new version once a day",
              L"Asks our server whether there is a newer launcher, and sends nothing else"});
 
+  addHeading(L"The launcher's window");
+  addSwitch({kNotificationAreaSwitch, &Settings::keepInNotificationArea,
+             L"Keep the launcher in the notification area when I close its window",
+             L"Its icon's menu starts and shows the characters; \"Quit\" there ends the launcher"});
+
   addHeading(L"Problems");
   addAction(kReportButton, L"Make a problem report", static_cast<bool>(actions.makeReport));
   cursor.AddText(L"The report is a zip file on your desktop with the launcher's log and settings, for support. It "
@@ -113,6 +118,7 @@ void OptionsPage::OnButton(int id) {
       settings.characterKeysOn = !settings.characterKeysOn;
       break;
     case kUpdateCheckSwitch: settings.checkForUpdates = !settings.checkForUpdates; break;
+    case kNotificationAreaSwitch: settings.keepInNotificationArea = !settings.keepInNotificationArea; break;
     case kArrangeButton:
       if (actions.arrangeWindows) actions.arrangeWindows(hwnd);
       return;

@@ -18,7 +18,7 @@ namespace launcher {
 
 inline constexpr wchar_t kOptionsPageTitle[] = L"More options";
 // Wide enough for the longest switch label, ticked and with its ": ON", on one line.
-inline constexpr int kOptionsPageWidth = 760;
+inline constexpr int kOptionsPageWidth = 880;
 
 enum OptionsButton : int {
   kPlacesSwitch = 40,
@@ -31,6 +31,7 @@ enum OptionsButton : int {
   kOptionsCancelButton = 47,
   kCharacterKeysSwitch = 50,
   kUpdateCheckSwitch = 60,
+  kNotificationAreaSwitch = 70,
 };
 
 // What the options page's action buttons do; an empty one leaves its button disabled.

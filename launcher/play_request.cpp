@@ -122,6 +122,10 @@ LRESULT Launcher::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool* ha
     UpdateCheckDone(lParam);
     return 0;
   }
+  if (HandleTrayMessage(message, wParam, lParam)) {
+    *handled = true;
+    return 0;
+  }
   if (message == kPlayRequestMessage) {
     *handled = true;
     PlayRequested(static_cast<int>(wParam));

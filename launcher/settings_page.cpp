@@ -237,6 +237,7 @@ void Launcher::OpenNamesPage() {
   SaveSettings(settings);  // a failed save is not reported: the settings hold for this run
   RegisterCharacterKeys();
   RefreshPlayShortcuts();
+  UpdateTrayIcon();
   statusText = NamesSavedStatus(!page.signedOut.empty());
   Relayout();
 }

@@ -51,6 +51,7 @@ constexpr SwitchKey kSwitchKeys[] = {
     {L"FrontGameFullSpeed", &Settings::frontGameFullSpeed, false},
     {L"CharacterShortcuts", &Settings::characterShortcuts, false},
     {L"CheckForUpdates", &Settings::checkForUpdates, true},
+    {L"KeepInNotificationArea", &Settings::keepInNotificationArea, false},
 };
 
 }  // namespace

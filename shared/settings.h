@@ -42,6 +42,8 @@ struct Settings {
   }
   // Looks for a new version of the launcher at start and once a day; on by default.
   bool checkForUpdates = true;
+  // Closing the window hides it and leaves an icon in the notification area.
+  bool keepInNotificationArea = false;
 };
 
 std::wstring SettingsFolder();

@@ -20,6 +20,7 @@ pictures=(
   "names-page.png             e2e-4-names-page.png"
   "options-page.png           options-page.png"
   "options-keys.png           options-keys.png"
+  "tray-menu.png              tray-menu.png"
   "setup-offer.png            e2e-setup-6-offer-96.png"
   "setup-no-steam.png         e2e-setup-6-offer-without-steam-96.png"
   "setup-installing.png       e2e-setup-6-working-96.png"
@@ -39,7 +40,7 @@ take() {
   local run=$build/tests
   set +e
   "$root/tools/wineenv.sh" start "$build" >/dev/null
-  "$root/tools/wine-run" "$run/launcher_page_tests.exe" --gtest_filter='LauncherScreenshots.*'
+  "$root/tools/wine-run" "$run/launcher_page_tests.exe" --gtest_filter='LauncherScreenshots.*:TrayIconTest.MenuPicture'
   "$root/tools/wine-run" "$run/launcher_monitor_tests.exe" --gtest_filter='WindowPlacesTest.ArrangingTwoFourAndSixGivesTheGrids'
   "$root/tools/wine-run" "$run/launcher_report_tests.exe" --gtest_filter='ProblemReportButton.*'
   "$root/tools/wine-run" "$run/launcher_start_tests.exe" --gtest_filter='OptionsPage.AKeyTakenElsewhereOrGivenTwiceIsNamed'

@@ -91,6 +91,7 @@ int ShowMessage(HWND owner, const std::wstring& heading, const std::wstring& bod
   page.body = body;
   page.warning = warning;
   page.labels = buttons.empty() ? std::vector<std::wstring>{L"OK"} : buttons;
+  if (owner && !IsWindowVisible(owner)) SendMessageW(owner, kMessageOverHiddenOwner, 0, 0);
   if (!page.Create(L"Velmora Dodududi", 620, 300, owner, false, nullptr)) return -1;
   SetWindowPos(page.hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   if (warning) MessageBeep(MB_ICONEXCLAMATION);

@@ -35,6 +35,10 @@ ButtonRow MessageButtonRow(int count, int left, int innerWidth, int gap, int max
 // width as before and a label too long ends with an ellipsis.
 std::vector<int> MessageButtonWidths(const std::vector<int>& needs, int innerWidth, int gap, int maxWidth);
 
+// Sent to a hidden owner before a message is shown over it, so that it can come into view
+// with the message; an owner that does not handle it stays as it is.
+inline constexpr UINT kMessageOverHiddenOwner = WM_APP + 32;
+
 // Shows a modal message over the owner (which may be null) and returns the index of the
 // button pressed, or -1 if the window was closed without one or could not be created.
 // No labels show a single "OK".

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <shellapi.h>
 #include <shlobj.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "launcher/launcher_page.h"
 #include "launcher/paced_start.h"
 #include "launcher/settings_page.h"
+#include "launcher/tray_icon.h"
 #include "shared/character_shortcuts.h"
 #include "shared/box_names.h"
 #include "shared/box_paths.h"
@@ -292,6 +294,98 @@ TEST_F(Switches, ShortcutsFollowTheNamesWhenTheNamesPageSaves) {
                                                         L"Velmora Chronicles - Character 1.lnk 1"};
   }));
   for (const CharacterShortcut& shortcut : FindCharacterShortcuts(desktop)) DeleteFileW(shortcut.path.c_str());
+}
+
+// Whether the notification area has the launcher's icon: only an icon it has takes a change.
+bool ShellHasLauncherIcon(HWND launcherWindow) {
+  NOTIFYICONDATAW data = {};
+  data.cbSize = sizeof data;
+  data.hWnd = launcherWindow;
+  data.uID = 1;
+  return Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
+}
+
+// The popup menu a process shows, when one is up.
+HWND MenuOf(DWORD processId) {
+  struct Search {
+    DWORD processId;
+    HWND found;
+  } search{processId, nullptr};
+  EnumWindows(
+      [](HWND window, LPARAM param) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(param);
+        wchar_t name[32] = {};
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner == s->processId && IsWindowVisible(window) && GetClassNameW(window, name, 32) &&
+            std::wstring(name) == L"#32768") {
+          s->found = window;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// With the switch on, closing hides the window and the process stays with its icon; the icon's
+// menu starts a character; a second start and a character's shortcut show the hidden window;
+// "Quit" ends the launcher and the games play on.
+TEST_F(Switches, NotificationAreaKeepsTheLauncherUntilQuit) {
+  Scenario(L"");
+  Settings wanted = LoadSettings();
+  wanted.keepInNotificationArea = true;
+  StartWith(wanted);
+  HWND window = launcher.window;
+  ASSERT_TRUE(WaitFor([&] { return ShellHasLauncherIcon(window); }));
+  SaveScreenshot(window, L"tray-window");
+
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(window); }));
+  EXPECT_EQ(launcher.WaitForExit(3000), -1) << "the launcher ended on a close";
+  EXPECT_TRUE(IsWindow(window));
+  EXPECT_TRUE(ShellHasLauncherIcon(window));
+
+  // The icon's menu, as the shell asks for it, comes up; its second line starts character 2.
+  PostMessageW(window, kTrayIconMessage, MAKEWPARAM(700, 700), MAKELPARAM(WM_CONTEXTMENU, 1));
+  HWND menu = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (menu = MenuOf(launcher.processId)) != nullptr; }));
+  for (WORD key : {VK_DOWN, VK_DOWN, VK_RETURN}) {
+    PostMessageW(menu, WM_KEYDOWN, key, 0);
+    PostMessageW(menu, WM_KEYUP, key, 0xC0000001);
+  }
+  ASSERT_TRUE(WaitFor([&] { return MenuOf(launcher.processId) == nullptr; }));
+  ASSERT_TRUE(WaitFor([] { return FindBoxedWindow(kBox2, L"Velmora Chronicles - Character 2") != nullptr; }, 60000));
+  EXPECT_EQ(CountLines(Log(), kPlayTwo), 1u);
+  EXPECT_EQ(CountLines(Log(), kPlayOne), 0u);
+  EXPECT_FALSE(IsWindowVisible(window)) << "a start that went well opened the window";
+
+  // A second start of the launcher shows the hidden window and ends.
+  LauncherRun second;
+  ASSERT_TRUE(second.Start(false));
+  EXPECT_EQ(second.WaitForExit(30000), 0);
+  EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(window) != FALSE; }));
+  EXPECT_EQ(FindPageWindow(second.processId, kLauncherTitle), nullptr) << "a second window";
+
+  // A character's shortcut ("--play N") reaches the hidden launcher as it reaches a shown one.
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(window); }));
+  LauncherRun shortcut;
+  shortcut.arguments = L"--play 1";
+  ASSERT_TRUE(shortcut.Start(false));
+  EXPECT_EQ(shortcut.WaitForExit(30000), 0);
+  EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(window) != FALSE; }));
+  EXPECT_TRUE(WaitFor([&] { return CountLines(Log(), kPlayOne) == 1; }, 30000));
+  EXPECT_EQ(CountLines(Log(), L"--play 1: handed to the running launcher"), 1u);
+
+  // "Quit" ends the launcher as a close did without the switch: the game plays on.
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(window); }));
+  PostMessageW(window, WM_COMMAND, kTrayQuit, 0);
+  EXPECT_EQ(launcher.WaitForExit(15000), 0);
+  EXPECT_FALSE(ShellHasLauncherIcon(window));
+  EXPECT_NE(FindBoxedWindow(kBox2, L"Velmora Chronicles - Character 2"), nullptr);
+  EXPECT_EQ(CountLines(Log(), kPlayTwo), 1u);
 }
 
 }  // namespace

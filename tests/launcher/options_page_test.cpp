@@ -17,6 +17,7 @@
 #include "shared/settings.h"
 #include "tests/launcher/stand_in_world.h"
 #include "tests/ui/window_fixture.h"
+#include "ui/gdi.h"
 #include "ui/page.h"
 
 using namespace launcher;  // the launcher's code under test
@@ -56,6 +57,8 @@ TEST(OptionsPage, SwitchesFlipTheirOwnSettingOnly) {
       {kFullSpeedSwitch, &Settings::frontGameFullSpeed, L"Let the game in front run at full speed"},
       {kShortcutsSwitch, &Settings::characterShortcuts, L"Put a desktop shortcut for each character"},
       {kUpdateCheckSwitch, &Settings::checkForUpdates, L"Look for a new version once a day"},
+      {kNotificationAreaSwitch, &Settings::keepInNotificationArea,
+       L"Keep the launcher in the notification area when I close its window"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
@@ -65,9 +68,20 @@ TEST(OptionsPage, SwitchesFlipTheirOwnSettingOnly) {
     const bool was = before.*c.field;
     ASSERT_NE(FindButton(page, c.id), nullptr);
     EXPECT_EQ(FindButton(page, c.id)->label, SwitchLabel(c.text, was));
+    // The page is wide enough for every switch's label whole, on or off (regression: the
+    // notification-area switch's label ended in an ellipsis).
+    const ui::WindowDc dc(page.hwnd);
+    const auto drawnWhole = [&] {
+      ui::Button whole = *FindButton(page, c.id);
+      whole.shortenFrom = 0;  // the whole label measured as the button measures a name
+      whole.shortenCount = whole.label.size();
+      return ui::LabelAsDrawn(dc.Get(), whole, page.dpi) == whole.label;
+    };
+    EXPECT_TRUE(drawnWhole());
     page.OnButton(c.id);
     EXPECT_EQ(page.settings.*c.field, !was);
     EXPECT_EQ(FindButton(page, c.id)->label, SwitchLabel(c.text, !was));
+    EXPECT_TRUE(drawnWhole());
     EXPECT_EQ(FindButton(page, c.id)->style, !was ? ui::Blue : ui::Plain);
     for (const Case& other : cases) {
       if (other.id == c.id) continue;

@@ -149,6 +149,9 @@ TEST_F(SettingsFile, OptionSwitchesFallBackToTheirDefaults) {
       {L"CheckForUpdates", &Settings::checkForUpdates, nullptr, true, "the look for new versions is on by default"},
       {L"CheckForUpdates", &Settings::checkForUpdates, L"0", false, "turned off"},
       {L"CheckForUpdates", &Settings::checkForUpdates, L"no", true, "garbage keeps the default"},
+      {L"KeepInNotificationArea", &Settings::keepInNotificationArea, nullptr, false, "off by default"},
+      {L"KeepInNotificationArea", &Settings::keepInNotificationArea, L"1", true, "turned on"},
+      {L"KeepInNotificationArea", &Settings::keepInNotificationArea, L"true", false, "only 1 turns it on"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -248,6 +251,7 @@ TEST_F(SettingsFile, SaveWritesEveryKeyAndReadsBackThroughTheProfileFunctions) {
   EXPECT_EQ(Stored(L"Options", L"FrontGameFullSpeed"), L"1");
   EXPECT_EQ(Stored(L"Options", L"CharacterShortcuts"), L"0");
   EXPECT_EQ(Stored(L"Options", L"CheckForUpdates"), L"1");
+  EXPECT_EQ(Stored(L"Options", L"KeepInNotificationArea"), L"0");
 
   // It stays a UTF-16 LE file, so any script survives.
   const std::string bytes = ReadBytes(SettingsFilePath());
