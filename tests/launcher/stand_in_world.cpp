@@ -55,7 +55,15 @@ BOOL CALLBACK FindProcessWindow(HWND window, LPARAM context) {
 
 }  // namespace
 
+// Several test files of one program may each register the world: it is set up by the first
+// and taken down by the last, once. Taken down twice, the second time deleted the scratch
+// folder again, and the program crashed on its way out.
+namespace {
+int g_worlds = 0;
+}  // namespace
+
 void StandInWorld::SetUp() {
+  if (g_worlds++ > 0) return;
   ASSERT_TRUE(standin::InstallStandinPlatform());
   ASSERT_TRUE(standin::StartStandinService());
   g_folder = new testing_support::ScratchFolder();
@@ -65,10 +73,12 @@ void StandInWorld::SetUp() {
 }
 
 void StandInWorld::TearDown() {
+  if (--g_worlds > 0) return;
   EndEverything();
   standin::ForgetStandinSteam();
   standin::UninstallStandinPlatform();
   delete g_folder;
+  g_folder = nullptr;
 }
 
 const standin::SteamInstall& StandInWorld::Steam() { return g_steam; }

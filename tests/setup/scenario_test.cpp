@@ -717,7 +717,30 @@ class SameUserSwapper {
  private:
   static constexpr char kReplacement[] = "MZ the same user's replacement";
 
-  bool Running() const { return !ListProcessIds(name_).empty(); }
+  // The processes whose program is `file` itself. Another program of the same name (the remove
+  // page's copy in TEMP waits on the locked copy) does not count: once the locked copy has ended,
+  // what happens to its file no longer matters.
+  std::vector<DWORD> RunningFrom(const std::wstring& file) const {
+    std::vector<DWORD> from;
+    for (DWORD id : ListProcessIds(name_)) {
+      const UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id));
+      wchar_t image[MAX_PATH * 2] = {};
+      DWORD length = MAX_PATH * 2;
+      if (process && QueryFullProcessImageNameW(process.Get(), 0, image, &length) &&
+          CompareStringOrdinal(image, static_cast<int>(length), file.c_str(), static_cast<int>(file.size()), TRUE) ==
+              CSTR_EQUAL) {
+        from.push_back(id);
+      }
+    }
+    return from;
+  }
+  static bool AnyStillRunning(const std::vector<DWORD>& ids) {
+    for (DWORD id : ids) {
+      const UniqueHandle process(OpenProcess(SYNCHRONIZE, FALSE, id));
+      if (process && WaitForSingleObject(process.Get(), 0) == WAIT_TIMEOUT) return true;
+    }
+    return false;
+  }
   // The attempts, each with whether it worked.
   std::vector<std::pair<const char*, bool>> Attack(const std::wstring& folder, const std::wstring& file) {
     std::vector<std::pair<const char*, bool>> tried;
@@ -749,9 +772,9 @@ class SameUserSwapper {
     const std::wstring file = JoinPath(folder, name_);
     if (!FileExists(file)) return;
     if (inTemp) ++seenInTemp;
-    const bool runningBefore = Running();
+    const std::vector<DWORD> before = RunningFrom(file);
     const auto tried = Attack(folder, file);
-    if (!runningBefore || !Running()) {
+    if (before.empty() || !AnyStillRunning(before)) {
       for (const auto& [what, done] : tried) {
         if (done) changedAfterwards.insert(folder.substr(folder.find_last_of(L'\\') + 1));
       }
