@@ -40,19 +40,6 @@ constexpr wchar_t kSecondAccount[] = L"second.account";
 constexpr wchar_t kGameTitle1[] = L"Velmora Chronicles - Character 1";
 constexpr wchar_t kGameTitle2[] = L"Velmora Chronicles - Character 2";
 
-// Box 2 as an earlier start leaves it: readied, its Steam remembering its own account.
-void ReadyBox2() {
-  const auto inBox = [](const std::wstring& hostPath) {
-    return MapIntoBox(BoxRootFolder(kBox2), hostPath, KnownFolder(FOLDERID_Profile));
-  };
-  const std::wstring marker = inBox(BoxReadyMarkerPath());
-  const std::wstring logins = inBox(SteamFolder() + L"\\config\\loginusers.vdf");
-  ASSERT_TRUE(CreateFolders(ParentFolder(marker)));
-  ASSERT_TRUE(WriteWholeFile(marker, "ready\r\n"));
-  ASSERT_TRUE(CreateFolders(ParentFolder(logins)));
-  ASSERT_TRUE(WriteWholeFile(logins, "\"users\"\n{\n\t\"1\"\n\t{\n\t\t\"AccountName\"\t\t\"" +
-                                         WideToUtf8(kSecondAccount) + "\"\n\t}\n}\n"));
-}
 
 // Whether a program other than the launcher could take the combination now: it is tried from
 // this process and given back at once.
@@ -84,7 +71,7 @@ class CharacterKeys : public testing::Test {
     ClearSteamEvents();
     standin::ClearCallLog();
     standin::SetStandinControl(L"Hang", L"Portal.exe", L"");
-    ReadyBox2();
+    ASSERT_TRUE(e2e::ReadyBox(kBox2, kSecondAccount));
     WriteScenario(L"[Default]\r\nSignInMs=1\r\n[" + std::wstring(kBox2) + L"]\r\nAccount=" + kSecondAccount + L"\r\n");
     settings = LoadSettings();
     settings.characterKeysOn = true;

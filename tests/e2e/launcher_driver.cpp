@@ -5,9 +5,11 @@
 
 #include "launcher/launcher_page.h"
 #include "launcher/settings_page.h"
+#include "shared/box_paths.h"
 #include "shared/files.h"
 #include "shared/log.h"
 #include "shared/paths.h"
+#include "shared/steam.h"
 #include "shared/text.h"
 #include "standins/cloister/install.h"
 #include "tests/launcher/stand_in_world.h"
@@ -58,6 +60,18 @@ int ClientHeight(HWND window) {
 }
 
 }  // namespace
+
+bool ReadyBox(const std::wstring& box, const std::wstring& account) {
+  const auto inBox = [&box](const std::wstring& hostPath) {
+    return MapIntoBox(BoxRootFolder(box), hostPath, KnownFolder(FOLDERID_Profile));
+  };
+  const std::wstring marker = inBox(BoxReadyMarkerPath());
+  const std::wstring logins = inBox(SteamFolder() + L"\\config\\loginusers.vdf");
+  return CreateFolders(ParentFolder(marker)) && WriteWholeFile(marker, "ready\r\n") &&
+         CreateFolders(ParentFolder(logins)) &&
+         WriteWholeFile(logins, "\"users\"\n{\n\t\"1\"\n\t{\n\t\t\"AccountName\"\t\t\"" + WideToUtf8(account) +
+                                    "\"\n\t}\n}\n");
+}
 
 std::wstring LauncherExePath() { return ParentFolder(standin::StandinProgramsFolder()) + L"\\VelmoraDodududi.exe"; }
 

@@ -41,6 +41,10 @@ struct LauncherRun {
   HWND window = nullptr;
 };
 
+// Box `box` as an earlier start leaves it: readied, its Steam remembering `account`, so that
+// its start asks nothing.
+bool ReadyBox(const std::wstring& box, const std::wstring& account);
+
 // The visible top-level window of process `processId` with the page class and `title`.
 HWND FindPageWindow(DWORD processId, const std::wstring& title);
 

@@ -49,20 +49,6 @@ constexpr wchar_t kSecondAccount[] = L"second.account";
 const std::wstring kPlayOne = L"play character 1 in the computer's Steam";
 const std::wstring kPlayTwo = L"play character 2 in VelmoraAccount2";
 
-// Box 2 as an earlier start leaves it: readied, its Steam remembering its own account, so that
-// its start asks nothing.
-void ReadyBox2() {
-  const auto inBox = [](const std::wstring& hostPath) {
-    return MapIntoBox(BoxRootFolder(kBox2), hostPath, KnownFolder(FOLDERID_Profile));
-  };
-  const std::wstring marker = inBox(BoxReadyMarkerPath());
-  const std::wstring logins = inBox(SteamFolder() + L"\\config\\loginusers.vdf");
-  ASSERT_TRUE(CreateFolders(ParentFolder(marker)));
-  ASSERT_TRUE(WriteWholeFile(marker, "ready\r\n"));
-  ASSERT_TRUE(CreateFolders(ParentFolder(logins)));
-  ASSERT_TRUE(WriteWholeFile(logins, "\"users\"\n{\n\t\"1\"\n\t{\n\t\t\"AccountName\"\t\t\"" +
-                                         WideToUtf8(kSecondAccount) + "\"\n\t}\n}\n"));
-}
 
 HWND ComputerGameWindow() {
   for (DWORD id : ListProcessIds(L"VelmoraChronicles.exe")) {
@@ -83,7 +69,7 @@ class Switches : public testing::Test {
     ClearSteamEvents();
     standin::ClearCallLog();
     standin::SetStandinControl(L"Hang", L"Portal.exe", L"");
-    ReadyBox2();
+    ASSERT_TRUE(e2e::ReadyBox(kBox2, kSecondAccount));
     settings = LoadSettings();
     logStart = LogSize();
   }
